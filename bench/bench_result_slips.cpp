@@ -5,6 +5,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
+#include "bench/SlipsSchool.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/ResultSlipsDialog.h"
@@ -24,39 +25,6 @@ namespace {
 const QString kGrade = QStringLiteral("Grade 1");
 const QString kTerm = QStringLiteral("Term 2");
 const QString kYear = QStringLiteral("2026");
-
-// 2,000 learners (the first classSize in Grade 1), nine subjects x 3 exam types x 3 terms x 2
-// years each, and an invoice and a payment for every learner.
-bool fillSchool(DatabaseManager *dbm, int learners, int classSize) {
-    SchoolSeeder seeder(dbm->database());
-    const QStringList examTypes = {QStringLiteral("Opener Exam"), QStringLiteral("Mid-Term CAT"),
-                                   QStringLiteral("End-Term Exam")};
-    for (int id = 1; id <= learners; ++id) {
-        Learner learner = schoolLearner(id);
-        learner.grade = id <= classSize ? kGrade : QStringLiteral("Grade %1").arg(2 + id % 8);
-        learner.stream = id % 2 ? QStringLiteral("East") : QStringLiteral("West");
-        learner.guardianPhone = QStringLiteral("07%1").arg(id, 8, 10, QLatin1Char('0'));
-        if (!seeder.addLearner(learner)) return false;
-        for (int year = 2025; year <= 2026; ++year)
-            for (int term = 1; term <= 3; ++term)
-                for (const QString &type : examTypes)
-                    for (int s = 0; s < schoolSubjects().size(); ++s)
-                        if (!seeder.addMark({.studentId = id,
-                                             .subject = schoolSubjects().at(s),
-                                             .term = QStringLiteral("Term %1").arg(term),
-                                             .year = QString::number(year),
-                                             .examType = type,
-                                             .score = double((id * 7 + s * 13 + term) % 101)}))
-                            return false;
-        if (!seeder.addFee({QStringLiteral("INV-%1").arg(id), id, QStringLiteral("INVOICE"), 30000.0}) ||
-            !seeder.addFee(
-                {QStringLiteral("RCP-%1").arg(id), id, QStringLiteral("PAYMENT"), double(id % 40) * 700.0}))
-            return false;
-    }
-    seeder.commit();
-    analyzeSchool(dbm->database());
-    return true;
-}
 
 // The slips the plain way: the grade's learners with their balances, the term's marks, the
 // latest mark of each subject, the means ranked, each slip's text.
@@ -153,7 +121,17 @@ int main(int argc, char *argv[]) {
     QTemporaryDir folder;
     auto *dbm = DatabaseManager::instance();
     if (!folder.isValid() || !dbm->openDatabase(folder.filePath(QStringLiteral("school.sqlite3")))) return 1;
-    if (!fillSchool(dbm, 2000, classSize)) return 1;
+    // 2,000 learners (the first classSize in Grade 1), nine subjects x 3 exam types x 3 terms x 2
+    // years each, and an invoice and a payment for every learner.
+    if (!fillSlipsSchool(dbm,
+                         {.learners = 2000,
+                          .classSize = classSize,
+                          .classGrade = kGrade,
+                          .otherGrade = [](int id) { return QStringLiteral("Grade %1").arg(2 + id % 8); },
+                          .years = {QStringLiteral("2025"), QStringLiteral("2026")},
+                          .terms = 3,
+                          .payments = true}))
+        return 1;
     report.note(QStringLiteral("result slips: a %1-learner grade of a 2,000-learner school").arg(classSize));
     RawSlips raw(sqliteHandle(dbm->database()));
     if (!raw.ok()) return 1;

@@ -1,5 +1,8 @@
 #include "ui/widgets/LongWorkRunner.h"
 
+#include "core/accounts/ActingUser.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "ui/widgets/Prompts.h"
 
 #include <QApplication>
@@ -98,6 +101,22 @@ LongWorkRunner::LongWorkRunner(QWidget *parent, const QString &title, const QStr
         show();
         if (--g_partsRunning == 0) runWhatWaited();
     };
+}
+
+bool readShowingProgress(QWidget *parent, const QString &title, const QString &label,
+                         const std::function<void()> &read) {
+    const DeskSessionMark desk;
+    const ActingSession session = DatabaseManager::instance()->actingSession();
+    bool ran = false;
+    const bool done = runShowingProgress(parent, title, label, [&](const LongWork *work) {
+        work->run([&] {
+            const ActingUserScope acting(session);
+            read();
+            ran = true;
+        });
+        return !work->cancelled();
+    });
+    return done && ran && desk.live();
 }
 
 bool longWorkUnderway() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QObject;
@@ -42,6 +43,23 @@ template <typename Operation>
 auto runShowingProgress(QWidget *parent, const QString &title, const QString &label, Operation &&operation) {
     LongWorkRunner running(parent, title, label);
     return std::forward<Operation>(operation)(&running.work());
+}
+
+// A read that grows with the school (a grade's results, the whole register, a return of every
+// grade) run on a worker of its own, on that thread's own connection, for the session that asked,
+// with a progress window and its Cancel, while the window goes on answering. False when the person
+// cancelled, or when the desk's session that asked ended meanwhile: what was read for one user is
+// then shown to nobody.
+bool readShowingProgress(QWidget *parent, const QString &title, const QString &label,
+                         const std::function<void()> &read);
+
+// The same for a read that answers a value: nothing in the cases above.
+template <typename T>
+std::optional<T> readShowingProgress(QWidget *parent, const QString &title, const QString &label,
+                                     const std::function<T()> &read) {
+    std::optional<T> answer;
+    if (!readShowingProgress(parent, title, label, [&] { answer.emplace(read()); })) return std::nullopt;
+    return answer;
 }
 
 } // namespace quellora

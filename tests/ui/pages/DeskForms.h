@@ -12,12 +12,14 @@
 #include "ui/pages/PageTable.h"
 #include "ui/pages/PageTest.h"
 #include "ui/widgets/LearnerChoiceBox.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -115,6 +117,11 @@ protected:
         m_holder->show();
         if (tab >= 0) page->selectTab(tab);
         page->refreshPage();
+        QApplication::processEvents();
+        // A page that reads off the window (the Reports Center's learners) shows what it read
+        // once the read has answered.
+        if (!QTest::qWaitFor([] { return offthewindow::running() == 0; }, 30000))
+            qWarning("a read off the window did not answer within 30 s");
         QApplication::processEvents();
         return page;
     }

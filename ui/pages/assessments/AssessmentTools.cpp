@@ -9,6 +9,7 @@
 #include "core/util/Csv.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/PeriodChoice.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -22,6 +23,16 @@
 #include <cmath>
 
 namespace quellora {
+
+std::optional<Fetched<ClassResults>> readClassResultsShowingProgress(QWidget *parent, const QString &title,
+                                                                     const ClassResultsAsked &asked) {
+    return readShowingProgress<Fetched<ClassResults>>(
+        parent, title, QStringLiteral("Reading the class's results\u2026"), [&asked] {
+            return DatabaseManager::instance()->buildClassResultsForUser(
+                asked.user, asked.grade, asked.stream, asked.term, asked.academicYear, asked.examType,
+                QString());
+        });
+}
 
 QString primaryCurriculumId() {
     CurriculumRegistry *registry = CurriculumRegistry::instance();

@@ -6,11 +6,14 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/accounts/UserRecord.h"
+#include "core/database/Fetched.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QString>
+
+#include <optional>
 
 class QComboBox;
 class QDialog;
@@ -20,6 +23,22 @@ class QWidget;
 namespace quellora {
 
 class LearnerChoiceBox;
+
+// The class, period and exam type whose ranked results a class-wide page asks for, and whose scope.
+struct ClassResultsAsked {
+    UserRecord user;
+    QString grade;
+    QString stream;
+    QString term;
+    QString academicYear;
+    QString examType;
+};
+// The ranked results of a class, read on a worker thread of their own (they grow with the class
+// and its years of marks) while the window goes on answering, with a progress window and its
+// Cancel. Nothing when the person cancelled, or when the desk's session that asked ended
+// meanwhile: what was read for one user is shown to nobody else.
+std::optional<Fetched<ClassResults>> readClassResultsShowingProgress(QWidget *parent, const QString &title,
+                                                                     const ClassResultsAsked &asked);
 
 // The school's first selected curriculum, else the active one.
 QString primaryCurriculumId();

@@ -673,7 +673,10 @@ void AssessmentsPage::onSendSmsResultSlips() {
     ResultSlipDispatch dispatch;
     {
         WaitGuard guard({m_resultSlipsButton});
-        dispatch = sendResultSlips(chosen, channel, term);
+        dispatch =
+            sendResultSlips(chosen, channel, term,
+                            Prompts::instance()->progress(this, QStringLiteral("Sending Result Slips"),
+                                                          QStringLiteral("Sending the result slips\u2026")));
     }
     if (!alive || !session.live()) return;
     Prompts::instance()->information(this, QStringLiteral("Result Slip Dispatch Summary"),

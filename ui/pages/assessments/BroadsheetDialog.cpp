@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -41,6 +42,48 @@ const QString kNoBroadsheet = QStringLiteral("no broadsheet was made");
 
 QString oneDecimal(double value) {
     return QString::number(value, 'f', 1);
+}
+
+// Each column as wide as its widest cell or its header. Every cell is measured by its own font
+// alone, and the style is asked only about the widest cell of each column, so that it fits as the
+// style would fit it: the header's own fit to contents asked the style about every cell of the
+// first thousand rows at each layout, which held the window for a third of a second at a grade of
+// 1,675 learners.
+void fitColumnsToCells(QTableView *table) {
+    const QAbstractItemModel *model = table->model();
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.widget = table;
+    option.font = table->font();
+    QHash<QString, int> fontIndex;
+    QList<QFontMetrics> metrics;
+    const auto metricsOf = [&](const QVariant &font) -> const QFontMetrics & {
+        const QFont chosen = font.isValid() ? font.value<QFont>() : table->font();
+        const QString key = chosen.key();
+        auto found = fontIndex.constFind(key);
+        if (found == fontIndex.constEnd()) {
+            found = fontIndex.insert(key, int(metrics.size()));
+            metrics.append(QFontMetrics(chosen));
+        }
+        return metrics.at(found.value());
+    };
+    for (int column = 0; column < model->columnCount(); ++column) {
+        int widest = -1;
+        QModelIndex widestCell;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, column);
+            const int width = metricsOf(cell.data(Qt::FontRole)).horizontalAdvance(cell.data().toString());
+            if (width > widest) {
+                widest = width;
+                widestCell = cell;
+            }
+        }
+        int width = table->horizontalHeader()->sectionSizeHint(column);
+        if (widestCell.isValid())
+            width = std::max(width,
+                             table->itemDelegateForIndex(widestCell)->sizeHint(option, widestCell).width());
+        table->setColumnWidth(column, width);
+    }
 }
 
 } // namespace
@@ -167,7 +210,7 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     m_table->setAlternatingRowColors(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->hide();
     layout->addWidget(m_table, 1);
 
@@ -208,15 +251,23 @@ void BroadsheetDialog::refresh() {
         m_unreadSettings = unreadSettingText(QStringLiteral("academic year"), kNoBroadsheet);
     m_schoolName = school.ok() ? school.value() : QString();
     m_academicYear = year.ok() ? year.value().trimmed() : QString();
-    const Fetched<ClassResults> results =
-        m_unreadSettings.isEmpty()
-            ? dbm->buildClassResultsForUser(dbm->currentUser(), m_grade->currentText(),
-                                            m_stream->currentText(), m_term->currentText(), m_academicYear,
-                                            m_examType->currentText(), QString())
-            : Fetched<ClassResults>::failed(m_unreadSettings);
+    // A grade of a large school is read off the window. A read cancelled, or outlived by the
+    // session that asked, shows no sheet, and nothing read for that user stays behind.
+    std::optional<Fetched<ClassResults>> asked;
+    if (m_unreadSettings.isEmpty())
+        asked = readClassResultsShowingProgress(this, QStringLiteral("Class Broadsheet"),
+                                                {dbm->currentUser(), m_grade->currentText(),
+                                                 m_stream->currentText(), m_term->currentText(),
+                                                 m_academicYear, m_examType->currentText()});
+    const bool cancelled = m_unreadSettings.isEmpty() && !asked;
+    const Fetched<ClassResults> results = asked ? *asked : Fetched<ClassResults>::failed(m_unreadSettings);
     // Results that could not be read are no class of nobody: the sheet says so and shows none.
     m_results = results.ok() ? results.value() : ClassResults();
-    if (!m_unreadSettings.isEmpty())
+    // A read the person stopped is no class without marks either: the sheet shows none, and a
+    // print or export of it says why.
+    if (cancelled)
+        m_unreadSettings = QStringLiteral("The class's results were not read, so %1.").arg(kNoBroadsheet);
+    else if (!m_unreadSettings.isEmpty())
         Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
     else if (!results.ok())
         warnUnreadRecords(this, QStringLiteral("class results"), results.failure());
@@ -224,7 +275,7 @@ void BroadsheetDialog::refresh() {
     // A class with no marks in the period has no mean and no top candidate: a figure of nothing
     // read would be taken for the class's result.
     const bool marked = m_results.learners_with_marks > 0;
-    m_noMarks->setVisible(results.ok() && m_unreadSettings.isEmpty() && !marked);
+    m_noMarks->setVisible(results.ok() && !marked);
     if (m_noMarks->isVisibleTo(this)) m_noMarks->setText(noMarksText());
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
     m_classMean->setText(marked ? classMeanText(m_results) : QStringLiteral("---"));
@@ -243,6 +294,7 @@ void BroadsheetDialog::refresh() {
     m_bestArea->setText(best > 0.0 ? QStringLiteral("%1 (%2%)").arg(bestSubject, oneDecimal(best))
                                    : QStringLiteral("---"));
     m_model->setResults(m_results);
+    fitColumnsToCells(m_table);
 }
 
 QString BroadsheetDialog::noMarksText() const {

@@ -11,6 +11,7 @@
 #include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/ImportNotes.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -287,18 +288,32 @@ void AssessmentsPage::onExportKnecCbaFile() {
 
     const QString gradeArgument = allGrades ? QString() : grade;
     const QString termArgument = allTerms ? currentTerm : term;
+    // The marks of a grade, or of every grade, are read on a worker of their own while the window
+    // goes on answering, for the user and session that asked; a read cancelled, or outlived by
+    // that session, writes nothing.
+    const UserRecord user = dbm->currentUser();
+    std::optional<Fetched<QString>> exported;
+    std::optional<Fetched<TeacherScope>> scopeRead;
+    std::optional<Fetched<ClassResults>> results;
+    const bool read = readShowingProgress(
+        this, QStringLiteral("Export Marksheet"), QStringLiteral("Reading the marks\u2026"), [&] {
+            DatabaseManager *worker = DatabaseManager::instance();
+            exported = worker->exportSbaCsv(gradeArgument, termArgument, year, QString());
+            if (!exported->ok()) return;
+            scopeRead = worker->resolveTeacherScope(user);
+            if (scopeRead->ok() && scopeRead->value().restricted)
+                results = worker->buildClassResults(gradeArgument, QString(), termArgument, year.trimmed(),
+                                                    QString(), QString());
+        });
+    if (!read || !exported) return;
     // Results that could not be read write no return of nobody.
-    const Fetched<QString> exported = dbm->exportSbaCsv(gradeArgument, termArgument, year, QString());
-    if (unreadWarned(this, exported, QStringLiteral("class results"))) return;
-    QString csv = exported.value();
-    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(dbm->currentUser());
-    if (unreadWarned(this, scopeRead, QStringLiteral("teacher's classes"))) return;
-    const TeacherScope &scope = scopeRead.value();
+    if (unreadWarned(this, *exported, QStringLiteral("class results"))) return;
+    QString csv = exported->value();
+    if (!scopeRead || unreadWarned(this, *scopeRead, QStringLiteral("teacher's classes"))) return;
+    const TeacherScope &scope = scopeRead->value();
     if (scope.restricted) {
-        const Fetched<ClassResults> results = dbm->buildClassResults(gradeArgument, QString(), termArgument,
-                                                                     year.trimmed(), QString(), QString());
-        if (unreadWarned(this, results, QStringLiteral("class results"))) return;
-        csv = sbaReturnForScope(csv, results.value().rows, scope);
+        if (!results || unreadWarned(this, *results, QStringLiteral("class results"))) return;
+        csv = sbaReturnForScope(csv, results->value().rows, scope);
     }
 
     QString error;

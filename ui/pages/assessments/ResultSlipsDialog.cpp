@@ -18,11 +18,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -73,6 +78,53 @@ QList<RecordColumn<ResultSlipRow>> slipColumns() {
 
 } // namespace
 
+// The slips with their Send column as check boxes of the model's own, so that a grade of
+// 1,675 needs no widget of its own on each row: a slip that may be sent starts ticked when it is
+// sendable; a fee-locked slip, or one without a phone, can be neither ticked nor sent.
+class SlipTableModel : public RecordTableModel<ResultSlipRow> {
+public:
+    explicit SlipTableModel(QObject *parent) : RecordTableModel(slipColumns(), parent) {}
+
+    void setSlips(const QList<ResultSlipRow> &slips) {
+        m_ticked.clear();
+        m_ticked.reserve(slips.size());
+        for (const ResultSlipRow &slip : slips)
+            m_ticked.append(slip.sendable);
+        setRecords(slips);
+    }
+    bool ticked(int row) const { return mayTick(row) && m_ticked.value(row); }
+    bool mayTick(int row) const {
+        const ResultSlipRow *slip = recordAt(row);
+        return slip && !slip->fee_locked && !slip->phone.isEmpty();
+    }
+    void setTicked(int row, bool on) {
+        if (!mayTick(row) || m_ticked.at(row) == on) return;
+        m_ticked[row] = on;
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+    }
+
+    QVariant data(const QModelIndex &cell, int role) const override {
+        if (cell.isValid() && cell.column() == 0 && role == Qt::CheckStateRole)
+            return ticked(cell.row()) ? Qt::Checked : Qt::Unchecked;
+        return RecordTableModel::data(cell, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &cell) const override {
+        const Qt::ItemFlags flags = RecordTableModel::flags(cell);
+        if (!cell.isValid() || cell.column() != 0) return flags;
+        return mayTick(cell.row()) ? flags | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
+                                   : flags & ~Qt::ItemIsEnabled;
+    }
+    bool setData(const QModelIndex &cell, const QVariant &value, int role) override {
+        if (!cell.isValid() || cell.column() != 0 || role != Qt::CheckStateRole || !mayTick(cell.row()))
+            return false;
+        setTicked(cell.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+
+private:
+    QList<bool> m_ticked;
+};
+
 QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QString &schoolName,
                                            const QString &term, const ResultSlipOptions &options,
                                            const QString &currencyCode) {
@@ -114,14 +166,30 @@ QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QS
 }
 
 ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlipChannel channel,
-                                   const QString &term) {
+                                   const QString &term, const std::function<bool(int, int)> &tell) {
     DatabaseManager *database = DatabaseManager::instance();
     CommunicationGatewayManager *gateway = CommunicationGatewayManager::instance();
     const bool byWhatsApp = channel == ResultSlipChannel::WhatsApp;
     ResultSlipDispatch dispatch;
     // Signed out while a slip waited: no slip more is sent, nor one delivered logged, for the next user.
     const DeskSessionMark session;
-    for (const ResultSlipRow &slip : slips) {
+    const int total = int(slips.size());
+    constexpr qint64 kTurnEveryMs = 40;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    for (int done = 0; done < total; ++done) {
+        const ResultSlipRow &slip = slips.at(done);
+        // A grade's slips queued with no gateway set up wait on nothing but the file: the window
+        // waited for all of them at once. Its events turn between slips, as they do while a
+        // provider is waited for, and the progress window is told how far the sending is.
+        if (sinceTurn.elapsed() >= kTurnEveryMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            sinceTurn.restart();
+        }
+        if (tell && !tell(done, total)) {
+            dispatch.stopped = total - done;
+            break;
+        }
         if (!session.live()) break;
         // Without the mark the gateway's row of this slip could not be told from an older one
         // of the same text, which the slip's notice would then overwrite: the slip is not sent.
@@ -154,12 +222,15 @@ ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlip
         database->logDeliveredNotice(before.value(), notice);
         ++dispatch.sent;
     }
+    if (tell && session.live()) tell(total, total);
     return dispatch;
 }
 
 QString resultSlipSummary(const ResultSlipDispatch &dispatch) {
     QString summary = QStringLiteral("Result Slips Sent: %1\nFailed / Gateway Unconfigured: %2")
                           .arg(QString::number(dispatch.sent), QString::number(dispatch.failed));
+    if (dispatch.stopped > 0)
+        summary += QStringLiteral("\nNot Sent (Stopped): %1").arg(QString::number(dispatch.stopped));
     if (!dispatch.lastNote.isEmpty())
         summary += QStringLiteral("\nLast Gateway Note: %1").arg(dispatch.lastNote);
     return summary;
@@ -210,7 +281,7 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     options->addStretch(1);
     layout->addLayout(options);
 
-    m_model = new RecordTableModel<ResultSlipRow>(slipColumns(), this);
+    m_model = new SlipTableModel(this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("slipTable"));
     m_table->setModel(m_model);
@@ -219,10 +290,16 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     // The message is what the parent will read, so it shows whole: its lines wrap and each row
-    // is as tall as its message needs, beside codes and names that are never cut.
+    // is as tall as its message needs, beside codes and names that are never cut. The rows are
+    // fitted to their messages here, once a composition and again when the message's column
+    // changes width: the header's own fit measured every cell of every row at each layout, which
+    // held the window for most of a second at a grade of 1,675.
     m_table->setWordWrap(true);
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     fitColumnsToView(m_table, kPreviewColumn, 260);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == kPreviewColumn) fitRowsToMessages();
+    });
     layout->addWidget(m_table, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
@@ -244,8 +321,7 @@ void ResultSlipsDialog::composeResultSlips() {
     DatabaseManager *dbm = DatabaseManager::instance();
     if (m_grade->currentText().trimmed().isEmpty()) {
         m_slips.clear();
-        m_sendBoxes.clear();
-        m_model->setRecords(m_slips);
+        m_model->setSlips(m_slips);
         return;
     }
     const QString stream = m_stream->currentText();
@@ -264,39 +340,86 @@ void ResultSlipsDialog::composeResultSlips() {
                                      unreadSettingText(QStringLiteral("academic year"), noSlips));
     } else {
         // A teacher composes only for the learners of the teacher's own classes; positions and
-        // the class size are those of that scope.
-        read = dbm->buildClassResultsForUser(dbm->currentUser(), m_grade->currentText(),
+        // the class size are those of that scope. A grade of a large school is read off the
+        // window; a read cancelled, or outlived by its session, composes nothing.
+        const std::optional<Fetched<ClassResults>> asked =
+            readClassResultsShowingProgress(this, QStringLiteral("Composing Result Slips"),
+                                            {dbm->currentUser(), m_grade->currentText(),
                                              stream == QLatin1String("All Streams") ? QString() : stream,
-                                             m_term->currentText(), year.value(), QString(), QString());
+                                             m_term->currentText(), year.value(), QString()});
+        if (asked) read = *asked;
         // Results that could not be read compose no slips, and say so.
-        if (!read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.failure());
+        if (asked && !read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.failure());
     }
     m_schoolName = school.ok() ? school.value() : QString();
     const ClassResults results = read.ok() ? read.value() : ClassResults();
     m_slips = composeResultSlipRows(results, m_schoolName, m_term->currentText(),
                                     {m_includeFeeBalance->isChecked(), m_skipFeeLocked->isChecked()},
                                     LocalizationManager::instance()->currencyCode());
-    m_sendBoxes.clear();
-    // The reset lets go of the boxes of the last composition.
-    m_model->setRecords(m_slips);
-    for (int row = 0; row < m_slips.size(); ++row) {
-        const ResultSlipRow &slip = m_slips.at(row);
-        auto *cell = new QWidget(m_table);
-        auto *cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 0, 0);
-        auto *box = new QCheckBox(cell);
-        box->setChecked(slip.sendable);
-        box->setEnabled(!slip.fee_locked && !slip.phone.isEmpty());
-        cellLayout->addWidget(box, 0, Qt::AlignCenter);
-        m_table->setIndexWidget(m_model->index(row, 0), cell);
-        m_sendBoxes << box;
-    }
+    m_rowsFit.composed = false;
+    m_model->setSlips(m_slips);
+    fitRowsToMessages();
+}
+
+void ResultSlipsDialog::fitRowsToMessages() {
+    const int width = m_table->columnWidth(kPreviewColumn);
+    if (m_slips.isEmpty() || width <= 0 || (width == m_rowsFit.width && m_rowsFit.composed)) return;
+    // Only the message wraps; the other cells are a line each. Each message is measured by the
+    // font alone, and what the style adds around a cell's text is taken from the style's own
+    // answer for the longest message, so that every row fits its message as that answer would.
+    int longest = 0;
+    for (int row = 1; row < m_slips.size(); ++row)
+        if (m_slips.at(row).message.size() > m_slips.at(longest).message.size()) longest = row;
+    QStyleOptionViewItem option;
+    option.initFrom(m_table->viewport());
+    option.widget = m_table;
+    option.font = m_table->font();
+    option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, width, m_table->verticalHeader()->defaultSectionSize());
+    const QModelIndex sample = m_model->index(longest, kPreviewColumn);
+    m_rowsFit = {width, true, ++m_rowsFit.round, 0, 0};
+    // The grid's line is a row's too, as the view counts it.
+    m_rowsFit.around = m_table->itemDelegateForIndex(sample)->sizeHint(option, sample).height() -
+                       messageHeight(longest) + (m_table->showGrid() ? 1 : 0);
+    fitSomeRows(m_rowsFit.round);
+}
+
+int ResultSlipsDialog::messageHeight(int row) const {
+    return QFontMetrics(m_table->font())
+        .boundingRect(QRect(0, 0, m_rowsFit.width, 1 << 20), Qt::TextWordWrap,
+                      m_model->index(row, kPreviewColumn).data().toString())
+        .height();
+}
+
+void ResultSlipsDialog::fitSomeRows(int round) {
+    // A grade's rows are fitted a slice at each turn of the window's events, so that the window
+    // answers meanwhile; a later composition or width starts a round of its own.
+    constexpr int kSlice = 150;
+    if (round != m_rowsFit.round) return;
+    const int least = m_table->verticalHeader()->minimumSectionSize();
+    const int end = std::min(int(m_slips.size()), m_rowsFit.next + kSlice);
+    for (int row = m_rowsFit.next; row < end; ++row)
+        m_table->setRowHeight(row, std::max(least, messageHeight(row) + m_rowsFit.around));
+    m_rowsFit.next = end;
+    if (end < m_slips.size()) QTimer::singleShot(0, this, [this, round] { fitSomeRows(round); });
+}
+
+bool ResultSlipsDialog::isTicked(int row) const {
+    return m_model->ticked(row);
+}
+
+bool ResultSlipsDialog::mayTick(int row) const {
+    return m_model->mayTick(row);
+}
+
+void ResultSlipsDialog::setTicked(int row, bool ticked) {
+    m_model->setTicked(row, ticked);
 }
 
 QList<ResultSlipRow> ResultSlipsDialog::tickedSlips() const {
     QList<ResultSlipRow> ticked;
     for (int row = 0; row < m_slips.size(); ++row)
-        if (m_sendBoxes.at(row)->isChecked()) ticked << m_slips.at(row);
+        if (m_model->ticked(row)) ticked << m_slips.at(row);
     return ticked;
 }
 

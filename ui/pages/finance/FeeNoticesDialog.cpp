@@ -8,6 +8,7 @@
 #include "ui/pages/finance/FeeReminders.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -119,9 +120,14 @@ int FeeNoticesDialog::noticesPerSheet() const {
 void FeeNoticesDialog::previewNotices() {
     if (!mayHandleFeesHere(this) || !checkTypedFigures(this)) return;
     DatabaseManager *database = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ = database->fetchStudents(QString(), QString(), QString());
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> chosen = selectedLearners(register_.value());
+    // The whole register, with every learner's balance, is read on a worker of its own while the
+    // window goes on answering; a read cancelled, or outlived by its session, prints nothing.
+    const std::optional<Fetched<QList<StudentRecord>>> register_ =
+        readShowingProgress<Fetched<QList<StudentRecord>>>(
+            this, QStringLiteral("Fee Notices"), QStringLiteral("Reading the learner register\u2026"),
+            [] { return DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()); });
+    if (!register_ || unreadWarned(this, *register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> chosen = selectedLearners(register_->value());
     if (chosen.isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("No Students Match"),

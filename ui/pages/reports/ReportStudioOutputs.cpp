@@ -24,6 +24,7 @@
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ChosenRow.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/UnreadRecords.h"
 
@@ -67,10 +68,17 @@ std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId, bool 
                                            const ReportDocumentTexts &texts) {
     DatabaseManager *dbm = DatabaseManager::instance();
     StudioLearner chosen;
-    const Fetched<QList<StudentRecord>> inScope =
-        dbm->learners().fetchStudentsForUserDuring(dbm->currentUser(), texts.term, texts.academicYear);
-    if (unreadWarned(parent, inScope, QStringLiteral("learner register"))) return std::nullopt;
-    chosen.inScope = inScope.value();
+    // Every learner the user reaches, at a large school, is read on a worker of its own while the
+    // window goes on answering; a read cancelled, or outlived by its session, makes nothing.
+    const UserRecord user = dbm->currentUser();
+    const std::optional<Fetched<QList<StudentRecord>>> inScope =
+        readShowingProgress<Fetched<QList<StudentRecord>>>(
+            parent, QStringLiteral("Reports Center"), QStringLiteral("Reading the learners\u2026"), [&] {
+                return DatabaseManager::instance()->learners().fetchStudentsForUserDuring(user, texts.term,
+                                                                                          texts.academicYear);
+            });
+    if (!inScope || unreadWarned(parent, *inScope, QStringLiteral("learner register"))) return std::nullopt;
+    chosen.inScope = inScope->value();
     if (chosen.inScope.isEmpty()) {
         // Nothing to make is said, never a button that does nothing.
         const Fetched<TeacherScope> scope = dbm->resolveTeacherScope(dbm->currentUser());

@@ -2,8 +2,10 @@
 
 #include "core/academics/AssessmentStore.h"
 #include "core/academics/ReportCardStore.h"
+#include "core/accounts/ActingUser.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/learners/ClassCells.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
@@ -16,6 +18,7 @@
 #include "ui/pages/reports/VectorDocumentCanvas.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
@@ -164,7 +167,8 @@ QString defaultPrincipalRemark(const QString &principalName) {
 
 } // namespace
 
-ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
+ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead)
+    : Page(parent), m_readsOffTheWindow(firstRead == FirstRead::WhenShown) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -189,7 +193,12 @@ ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(
     m_engineBadge->setObjectName(QStringLiteral("engineBadge"));
     QString enginePath;
     setStyleRole(m_engineBadge, "studioBadge", findLatexEngine(&enginePath) ? "ok" : "info");
-    layout->addWidget(makeFlowContainer({m_scopeBadge, m_engineBadge}, this, 8, 6));
+    m_loadingNotice = new QLabel(QStringLiteral("Loading learners\u2026"), this);
+    m_loadingNotice->setObjectName(QStringLiteral("loadingNotice"));
+    m_loadingNotice->setTextFormat(Qt::PlainText);
+    setStyleRole(m_loadingNotice, "studioBadge", "info");
+    m_loadingNotice->hide();
+    layout->addWidget(makeFlowContainer({m_scopeBadge, m_engineBadge, m_loadingNotice}, this, 8, 6));
 
     m_templateCombo = new QComboBox(this);
     m_templateCombo->setObjectName(QStringLiteral("templateCombo"));
@@ -408,14 +417,60 @@ Fetched<QList<StudentRecord>> ReportStudioPage::learnersInScope() const {
     return read;
 }
 
+void ReportStudioPage::refreshPage() {
+    if (m_readsOffTheWindow)
+        readLearnersOffTheWindow();
+    else
+        refreshLearners();
+}
+
 void ReportStudioPage::refreshLearners() {
     noteRead();
     DatabaseManager *dbm = DatabaseManager::instance();
-    const UserRecord user = dbm->currentUser();
     // Classes that could not be read fail the learners' read, which says so; no badge then.
-    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(dbm->currentUser());
+    showLearners(scopeRead, learnersInScope());
+}
+
+void ReportStudioPage::readLearnersOffTheWindow() {
+    noteRead();
+    // Every learner of a large school, read on the window, held it for more than half a second
+    // each time the page opened: they are read on a worker, on its own connection, for the user and
+    // session that opened the page, and the page says it is loading meanwhile.
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const quint64 asked = ++m_learnerReads;
+    m_learnersPending = true;
+    m_loadingNotice->show();
+    struct LearnersRead {
+        Fetched<TeacherScope> scope;
+        Fetched<QList<StudentRecord>> learners;
+    };
+    const UserRecord user = dbm->currentUser();
+    const ActingSession session = dbm->actingSession();
+    const DeskSessionMark desk;
+    readOffTheWindow<LearnersRead>(
+        this,
+        [user, session] {
+            const ActingUserScope acting(session);
+            DatabaseManager *worker = DatabaseManager::instance();
+            return LearnersRead{worker->resolveTeacherScope(user),
+                                worker->learners().fetchStudentsForUserInAnyPeriod(user)};
+        },
+        [this, asked, desk](LearnersRead read) {
+            // A newer read, or another user at the desk: this answer is nobody's now.
+            if (asked != m_learnerReads || !desk.live()) return;
+            m_learnersPending = false;
+            m_loadingNotice->hide();
+            if (!read.learners.ok())
+                warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.learners.failure());
+            showLearners(read.scope, read.learners);
+        });
+}
+
+void ReportStudioPage::showLearners(const Fetched<TeacherScope> &scopeRead,
+                                    const Fetched<QList<StudentRecord>> &read) {
+    DatabaseManager *dbm = DatabaseManager::instance();
     m_scope = scopeRead.ok() ? std::optional<TeacherScope>(scopeRead.value()) : std::nullopt;
-    const Fetched<QList<StudentRecord>> read = learnersInScope();
 
     // Learners that could not be read are counted as nobody's: no badge then either.
     if (scopeRead.ok() && scopeRead.value().restricted && read.ok()) {
@@ -469,6 +524,13 @@ void ReportStudioPage::refreshLearners() {
 }
 
 void ReportStudioPage::onSelectionChanged() {
+    // The window's page chooses among the learners its last read listed (it reads again each time
+    // it is shown and after every change to the school's records): a choice reads no register.
+    if (m_readsOffTheWindow) {
+        if (m_learnersPending) return;
+        showSelection(Fetched<QList<StudentRecord>>::rows(m_learnersInScope));
+        return;
+    }
     showSelection(learnersInScope());
 }
 
@@ -693,6 +755,10 @@ void ReportStudioPage::showTextsInEditor() {
 }
 
 void ReportStudioPage::dropUserResults() {
+    // A read still under way was asked for the previous user: its answer is dropped.
+    ++m_learnerReads;
+    m_learnersPending = false;
+    m_loadingNotice->hide();
     m_scope.reset();
     m_learnersInScope.clear();
     m_learner = StudentRecord();

@@ -36,7 +36,9 @@ class ReportStudioPage : public Page {
 public:
     explicit ReportStudioPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
-    void refreshPage() override { refreshLearners(); }
+    // Built for the window, the page reads its learners off the window and shows them when read;
+    // built on its own, it reads them at once.
+    void refreshPage() override;
     void selectTab(int tabIndex) override;
 
     // The page's main tabs, selected directly by the main window.
@@ -55,6 +57,9 @@ public:
     QScrollArea *previewScrollArea() const { return m_previewScroll; }
     QLabel *scopeBadge() const { return m_scopeBadge; }
     QLabel *engineBadge() const { return m_engineBadge; }
+    // "Loading…" while the learners are read off the window.
+    QLabel *loadingNotice() const { return m_loadingNotice; }
+    bool learnersReadPending() const { return m_learnersPending; }
     QPlainTextEdit *latexEditor() const { return m_latexEditor; }
 
 public slots:
@@ -83,6 +88,11 @@ private:
     // Puts the document texts into the visual editor's fields.
     void showTextsInEditor();
     Fetched<QList<StudentRecord>> learnersInScope() const;
+    // The learners in scope at the school read on a worker; shown when read, unless another read
+    // or another user came meanwhile.
+    void readLearnersOffTheWindow();
+    // Lists the learners read for the user and shows the document chosen.
+    void showLearners(const Fetched<TeacherScope> &scopeRead, const Fetched<QList<StudentRecord>> &read);
     void showSelection(const Fetched<QList<StudentRecord>> &inScope);
     void showFramesFor(int templateIndex);
     // The cached learner's marks of the texts' term and year: a report card reports one term.
@@ -101,6 +111,12 @@ private:
     QScrollArea *m_previewScroll = nullptr;
     QLabel *m_engineBadge = nullptr;
     QLabel *m_scopeBadge = nullptr;
+    QLabel *m_loadingNotice = nullptr;
+    // Whether the learners are read off the window (the page is the window's), the reads asked so
+    // far (only the newest one's answer is shown) and whether one is under way.
+    bool m_readsOffTheWindow = false;
+    quint64 m_learnerReads = 0;
+    bool m_learnersPending = false;
     QTabWidget *m_tabs = nullptr;
     VectorDocumentCanvas *m_canvas = nullptr;
     QPlainTextEdit *m_latexEditor = nullptr;

@@ -4,6 +4,7 @@
 #include "AssessmentsFixture.h"
 #include "core/backup/PeriodClose.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "support/QueryPlans.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -163,6 +165,72 @@ private slots:
         child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("1 Learners"));
+    }
+
+    // A grade's results grow with the school and its years of marks: they are read on a worker of
+    // their own, with a progress window, while the window's thread goes on turning its events; none
+    // of the marks is read on the window's connection, and the sheet shows and prints those
+    // results. A read the person cancels shows no sheet, not a class without marks, and its print
+    // says why.
+    void theClassResultsAreReadOffTheWindow() {
+        seedClass();
+        bool turned = false;
+        QTimer::singleShot(0, this, [&] { turned = true; });
+        std::unique_ptr<BroadsheetDialog> opened;
+        const QStringList onTheWindow =
+            statementsRunBy(m_fixture->db(), [&] { opened = std::make_unique<BroadsheetDialog>(); });
+        BroadsheetDialog &dialog = *opened;
+        QVERIFY2(turned, "the window's events waited for the class results");
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(QStringLiteral("FROM assessments a WHERE")),
+                     qPrintable(QStringLiteral("read on the window: ") + statement));
+        QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->currentText(), kGrade7);
+        QVERIFY(m_fixture->prompts.progressLabels.contains(
+            QStringLiteral("Class Broadsheet\nReading the class's results\u2026")));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("4 Learners"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
+                 QStringLiteral("Dalia Wanjiru — 72.5%"));
+        // Each column is as wide as its widest cell, measured as the view measures it.
+        auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                const QModelIndex cell = table->model()->index(row, column);
+                QVERIFY2(table->sizeHintForIndex(cell).width() <= table->columnWidth(column),
+                         qPrintable(cell.data().toString()));
+            }
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            const QString text = printedText(dialog, m_files->filePath(QStringLiteral("worker.pdf")));
+            for (const QString &name :
+                 {QStringLiteral("Dalia Wanjiru"), QStringLiteral("Tom & Jerry <Otieno>"),
+                  QStringLiteral("Chege Kamau")})
+                QVERIFY2(text.contains(name), qPrintable(name + u'\n' + text));
+        }
+
+        // Another user signed in at the desk while the results were read: nothing read for the
+        // first is shown to them.
+        bool switched = false;
+        m_fixture->prompts.whileProgressing = [&](int, int) {
+            if (!std::exchange(switched, true)) AssessmentsFixture::signIn(QStringLiteral("Principal"));
+        };
+        child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
+        m_fixture->prompts.whileProgressing = {};
+        QVERIFY(switched);
+        QVERIFY(dialog.results().rows.isEmpty());
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(), QStringLiteral("---"));
+
+        m_fixture->prompts.cancelProgressAt = 0;
+        child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("East"));
+        // No learner: the means row alone.
+        QCOMPARE(child<QTableView>(&dialog, QStringLiteral("broadsheetTable"))->model()->rowCount(), 1);
+        QVERIFY(!child<QLabel>(&dialog, QStringLiteral("noMarksNotice"))->isVisibleTo(&dialog));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(), QStringLiteral("---"));
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(dialog.printTo(nullptr), 0);
+        dialog.exportCsv();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 QStringLiteral("The class's results were not read, so no broadsheet was made."));
     }
 
     // The grades offered are those the school's classes and learners hold, so a learner of a grade

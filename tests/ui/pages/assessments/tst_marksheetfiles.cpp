@@ -3,6 +3,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/academics/AcademicRecords.h"
+#include "support/QueryPlans.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 
@@ -450,6 +451,31 @@ private slots:
         QCOMPARE(m_fixture->prompts.suggestedFileNames.size(), 1);
         QTEST(m_fixture->prompts.suggestedFileNames.first(), "name");
         QVERIFY(m_fixture->prompts.messages.isEmpty());
+    }
+
+    // The return reads the marks of a grade, or of the whole school: they are read on a worker of
+    // their own with a progress window, none on the window's connection, and the file holds the
+    // return as the database builds it. A read the person cancels writes no file.
+    void exportIsReadOffTheWindow() {
+        seedReturn();
+        AssessmentsPage page;
+        const QString path = m_files->filePath(QStringLiteral("worker.csv"));
+        m_fixture->prompts.fileNames.enqueue(path);
+        const QStringList onTheWindow = statementsRunBy(m_fixture->db(), [&] { page.onExportKnecCbaFile(); });
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(QStringLiteral("assessments")),
+                     qPrintable(QStringLiteral("read on the window: ") + statement));
+        QVERIFY(m_fixture->prompts.progressLabels.contains(
+            QStringLiteral("Export Marksheet\nReading the marks\u2026")));
+        QCOMPARE(readAll(path),
+                 readAll(QStringLiteral(QUELLORA_TESTS_DIR "/ui/pages/assessments/marksheet.golden.csv")));
+
+        m_fixture->prompts.cancelProgressAt = 0;
+        const QString cancelled = m_files->filePath(QStringLiteral("cancelled.csv"));
+        m_fixture->prompts.fileNames.enqueue(cancelled);
+        page.onExportKnecCbaFile();
+        QVERIFY(!QFile::exists(cancelled));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
     }
 
     // The return of every grade for the current term: the byte-order mark, then the return as

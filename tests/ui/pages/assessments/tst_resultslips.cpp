@@ -10,6 +10,7 @@
 #include "support/ContrastCheck.h"
 #include "support/ElidedCells.h"
 #include "support/LoopbackGateway.h"
+#include "support/QueryPlans.h"
 #include "support/ScreenTestMain.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/ResultSlipsDialog.h"
@@ -90,9 +91,8 @@ const ResultSlipRow *slipOf(const ResultSlipsDialog &dialog, const QString &admi
 QString boxOf(const ResultSlipsDialog &dialog, const QString &admission) {
     for (int row = 0; row < dialog.slips().size(); ++row) {
         if (dialog.slips().at(row).admission_no != admission) continue;
-        const QCheckBox *box = dialog.sendBoxes().at(row);
-        return u"%1/%2"_s.arg(box->isChecked() ? u"ticked"_s : u"unticked"_s,
-                              box->isEnabled() ? u"enabled"_s : u"disabled"_s);
+        return u"%1/%2"_s.arg(dialog.isTicked(row) ? u"ticked"_s : u"unticked"_s,
+                              dialog.mayTick(row) ? u"enabled"_s : u"disabled"_s);
     }
     return u"missing"_s;
 }
@@ -208,6 +208,77 @@ private slots:
         QVERIFY(!slipOf(dialog, u"ADM-001"_s)->message.contains(u"Fee Bal"_s));
     }
 
+    // A grade's results grow with the school and its years of marks: they are read on a worker of
+    // their own, with a progress window, while the window's thread goes on turning its events; none
+    // of the marks is read on the window's connection, and the slips are those of the results. A
+    // read the person cancels composes nothing.
+    void theClassResultsAreReadOffTheWindow() {
+        seedClass();
+        bool turned = false;
+        QTimer::singleShot(0, this, [&] { turned = true; });
+        QStringList shown;
+        const QStringList onTheWindow = statementsRunBy(m_fixture->db(), [&] {
+            ResultSlipsDialog dialog(kGrade7, u"All Terms"_s);
+            QVERIFY2(turned, "the window's events waited for the class results");
+            shown = admissions(dialog);
+        });
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(u"FROM assessments a WHERE"_s),
+                     qPrintable(u"read on the window: "_s + statement));
+        QCOMPARE(m_fixture->prompts.progressLabels,
+                 QStringList{u"Composing Result Slips\nReading the class's results\u2026"_s});
+        QCOMPARE(shown, (QStringList{u"ADM-006"_s, u"ADM-002"_s, u"ADM-001"_s, u"ADM-004"_s, u"ADM-005"_s,
+                                     u"ADM-003"_s}));
+
+        // Another user signed in at the desk while the results were read: nothing read for the
+        // first is composed for them.
+        bool switched = false;
+        m_fixture->prompts.whileProgressing = [&](int, int) {
+            if (!std::exchange(switched, true)) AssessmentsFixture::signIn(u"Principal"_s);
+        };
+        ResultSlipsDialog afterSwitch(kGrade7, u"All Terms"_s);
+        m_fixture->prompts.whileProgressing = {};
+        QVERIFY(switched);
+        QVERIFY(afterSwitch.slips().isEmpty());
+        QCOMPARE(afterSwitch.table()->model()->rowCount(), 0);
+
+        m_fixture->prompts.cancelProgressAt = 0;
+        ResultSlipsDialog cancelled(kGrade7, u"All Terms"_s);
+        QVERIFY(cancelled.slips().isEmpty());
+        QCOMPARE(cancelled.table()->model()->rowCount(), 0);
+        QVERIFY(messages().isEmpty());
+    }
+
+    // Each row is as tall as its message wrapped in its column, as the view measures it, at the
+    // width the column has once shown; a slip may be ticked and unticked in its row as a click
+    // does, except one that may not be sent.
+    void rowsFitTheirMessages() {
+        seedClass();
+        ResultSlipsDialog dialog(kGrade7, u"All Terms"_s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView *table = dialog.table();
+        // The view's own measure of a row, as its header's fit to contents takes it.
+        const QAbstractItemView *view = table;
+        const auto fits = [&] {
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                if (table->rowHeight(row) < view->sizeHintForRow(row)) return false;
+            return true;
+        };
+        QTRY_VERIFY(fits());
+        const int amina = admissions(dialog).indexOf(u"ADM-001"_s);
+        const int dalia = admissions(dialog).indexOf(u"ADM-004"_s);
+        QAbstractItemModel *model = table->model();
+        QVERIFY(model->setData(model->index(amina, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(!dialog.isTicked(amina));
+        QVERIFY(!model->setData(model->index(dalia, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(!dialog.isTicked(dalia));
+        QVERIFY(!(model->flags(model->index(dalia, 0)) & Qt::ItemIsEnabled));
+        QVERIFY(!dialog.tickedSlips().isEmpty());
+        for (const ResultSlipRow &slip : dialog.tickedSlips())
+            QVERIFY(slip.admission_no != u"ADM-001"_s && slip.admission_no != u"ADM-004"_s);
+    }
+
     // Composing reads the results, balances and fee locks in the same few statements however many
     // learners the class has.
     void composingReadsNotPerLearner() {
@@ -250,16 +321,15 @@ private slots:
     void recomposing() {
         seedClass();
         ResultSlipsDialog dialog(kGrade7, u"Term 1"_s);
-        QCheckBox *first = dialog.sendBoxes().first();
-        first->setChecked(false);
+        QVERIFY(dialog.isTicked(0));
+        dialog.setTicked(0, false);
         child<QComboBox>(&dialog, u"channelBox"_s)->setCurrentIndex(1);
-        QCOMPARE(dialog.sendBoxes().first(), first);
-        QVERIFY(!first->isChecked());
+        QVERIFY(!dialog.isTicked(0));
         QCOMPARE(dialog.channel(), ResultSlipChannel::WhatsApp);
+        // Composed again, the first slip is ticked afresh; it is unticked by hand for the next.
         const auto recomposed = [&] {
-            const bool fresh = dialog.sendBoxes().first() != first && dialog.sendBoxes().first()->isChecked();
-            first = dialog.sendBoxes().value(0);
-            if (first) first->setChecked(false);
+            const bool fresh = dialog.isTicked(0);
+            dialog.setTicked(0, false);
             return fresh;
         };
         child<QCheckBox>(&dialog, u"includeFeeBalance"_s)->setChecked(false);
@@ -278,6 +348,27 @@ private slots:
         child<QComboBox>(&dialog, u"streamBox"_s)->setCurrentText(u"All Streams"_s);
         child<QComboBox>(&dialog, u"gradeBox"_s)->setCurrentText(u"Grade 8 (JSS)"_s);
         QCOMPARE(admissions(dialog), QStringList{u"ADM-007"_s});
+    }
+
+    // A grade's slips go out with a progress window told before each slip (each word to it lets
+    // the window's events turn, so the window answers between slips even with no gateway to wait
+    // on), and its Cancel stops the sending before the next slip: the summary says how many were
+    // not sent.
+    void sendingShowsProgressAndStops() {
+        seedClass();
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        m_fixture->prompts.cancelProgressAt = 2;
+        AssessmentsPage page;
+        sendFromPage(&page, [](ResultSlipsDialog *) {});
+        QVERIFY(m_fixture->prompts.progressLabels.contains(
+            u"Sending Result Slips\nSending the result slips\u2026"_s));
+        QVERIFY(m_fixture->prompts.progressSteps.contains(std::pair{1, 3}));
+        QCOMPARE(gateway.peer().requests().size(), 2);
+        QCOMPARE(notices().filter(u"EXAM_RESULT_SLIP|"_s).size(), 2);
+        QCOMPARE(messages(), QStringList{u"information|Result Slip Dispatch Summary|Result Slips Sent: 2\n"
+                                         "Failed / Gateway Unconfigured: 0\nNot Sent (Stopped): 1"_s});
     }
 
     // The ticked slips go out one request each, by SMS or WhatsApp, as the provider expects them;
@@ -314,9 +405,8 @@ private slots:
         sendFromPage(&page, [&](ResultSlipsDialog *dialog) {
             child<QComboBox>(dialog, u"channelBox"_s)->setCurrentIndex(channel);
             for (int row = 0; row < dialog->slips().size(); ++row)
-                dialog->sendBoxes().at(row)->setChecked(dialog->slips().at(row).admission_no ==
-                                                            u"ADM-001"_s ||
-                                                        dialog->slips().at(row).admission_no == u"ADM-006"_s);
+                dialog->setTicked(row, dialog->slips().at(row).admission_no == u"ADM-001"_s ||
+                                           dialog->slips().at(row).admission_no == u"ADM-006"_s);
         });
         QCOMPARE(gateway.peer().requests().size(), 2);
         QVERIFY(gateway.peer().requests().at(0).body.contains("0712000006"));
@@ -409,8 +499,8 @@ private slots:
         QVERIFY(useKeyedMspaceGateways());
         AssessmentsPage page;
         sendFromPage(&page, [](ResultSlipsDialog *dialog) {
-            for (QCheckBox *box : dialog->sendBoxes())
-                box->setChecked(false);
+            for (int row = 0; row < dialog->slips().size(); ++row)
+                dialog->setTicked(row, false);
         });
         QVERIFY(gateway.peer().requests().isEmpty());
         QVERIFY(notices().isEmpty());
@@ -446,7 +536,7 @@ private slots:
         });
         sendFromPage(page, [](ResultSlipsDialog *dialog) {
             for (int row = 0; row < dialog->slips().size(); ++row)
-                dialog->sendBoxes().at(row)->setChecked(row == 0);
+                dialog->setTicked(row, row == 0);
         });
         QCOMPARE(enabledMeanwhile, QList<bool>{false});
         QCOMPARE(notices().filter(u"EXAM_RESULT_SLIP|"_s).size(), 1);

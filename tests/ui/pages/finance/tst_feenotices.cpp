@@ -15,6 +15,7 @@
 #include "support/LoopbackSmtpPeer.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
+#include "support/QueryPlans.h"
 #include "support/ScreenTestMain.h"
 #include "support/UnreadableColumn.h"
 #include "ui/pages/finance/FeeNoticesDialog.h"
@@ -551,6 +552,29 @@ private slots:
         QCOMPARE(printed, chosen);
         QCOMPARE(dbm->getSetting(u"payment_instructions"_s, QString()).value(), stored);
         QVERIFY(reminders().isEmpty());
+    }
+
+    // The notices read the whole register with every balance, which grows with the school: it is
+    // read on a worker of its own with a progress window, never on the window's connection, and
+    // the notices are of the learners it holds.
+    void theRegisterIsReadOffTheWindow() {
+        QVERIFY(addGuardedLearner(u"ADM-004"_s, u"Learner ADM-004"_s, 2000000, u"0712000001"_s) > 0);
+        const auto page = FinancePageFixture::openPage();
+        PreviewCapture capture;
+        QStringList onTheWindow;
+        const int result = runNoticesWithPreview(page.get(), capture, [&](FeeNoticesDialog *dialog) {
+            onTheWindow = statementsRunBy(m_fixture->db(), [&] {
+                buttonWithText(dialog, u"🖨️ Preview / Print A4 Notices"_s)->click();
+            });
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(u"FROM students s"_s) || statement.contains(u"s.id = "_s),
+                     qPrintable(u"read on the window: "_s + statement));
+        QVERIFY(
+            m_fixture->prompts.progressLabels.contains(u"Fee Notices\nReading the learner register\u2026"_s));
+        QCOMPARE(capture.files.size(), 1);
+        QVERIFY(PdfProbe(capture.files.first()).text(1).contains(u"ADM-004"_s));
     }
 
     // Nobody the target takes: said so, and the dialog stays open with its choices.

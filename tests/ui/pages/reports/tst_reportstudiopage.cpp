@@ -6,11 +6,13 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
 #include "support/LearnerTyping.h"
+#include "support/QueryPlans.h"
 #include "support/UnreadableColumn.h"
 #include "ui/pages/reports/ReportStudioPage.h"
 #include "ui/pages/reports/StudioDocumentRules.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
 #include "ui/widgets/LearnerChoiceBox.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -225,6 +227,36 @@ private slots:
                  qPrintable(cut));
         QCOMPARE(box->toolTip(), box->currentText());
         applyLightTheme(qApp);
+    }
+
+    // Every learner of the school is read as the Reports Center opens, which held the window at a
+    // large school: the page the window builds reads them on a worker, on its own connection, and
+    // says it is loading meanwhile; once read they are listed. An answer that comes after another
+    // user signed in is not shown to them.
+    void theWindowsPageReadsItsLearnersOffTheWindow() {
+        addLearner(u"ADM-2026-013"_s, u"Zawadi Nduta"_s, u"Grade 8 (JSS)"_s, u"East"_s);
+        ReportStudioPage page(nullptr, Page::FirstRead::WhenShown);
+        const QStringList onTheWindow = statementsRunBy(m_fixture->db(), [&] {
+            page.refreshPage();
+            QVERIFY(page.learnersReadPending());
+            QVERIFY(page.loadingNotice()->isVisibleTo(&page));
+            QCOMPARE(page.loadingNotice()->text(), u"Loading learners\u2026"_s);
+            QCOMPARE(page.learnerCombo()->count(), 0);
+            QTRY_VERIFY(!page.learnersReadPending());
+        });
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(u"SELECT s.id, s.admission_no, s.full_name"_s),
+                     qPrintable(u"read on the window: "_s + statement));
+        QVERIFY(!page.loadingNotice()->isVisibleTo(&page));
+        QCOMPARE(comboTexts(page.learnerCombo()),
+                 QStringList{u"ADM-2026-013 \u2014 Zawadi Nduta (Grade 8 (JSS) East)"_s});
+
+        page.refreshPage();
+        page.signedInUserChanged();
+        QTRY_COMPARE(offthewindow::running(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(page.learnerCombo()->count(), 0);
+        QVERIFY(!page.loadingNotice()->isVisibleTo(&page));
     }
 
     // A learner of a class without a stream is listed by the grade alone, with no blank where

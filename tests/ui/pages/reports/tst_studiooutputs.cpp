@@ -16,6 +16,7 @@
 #include "support/LimitedWrite.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
+#include "support/QueryPlans.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -231,6 +232,32 @@ private slots:
                          page.indexOf(texts.at(1)) < page.indexOf(texts.at(2)),
                      qPrintable(page));
         }
+    }
+
+    // Every output asks which learners the user reaches, which at a large school is the whole
+    // register: it is read on a worker of its own with a progress window, never on the window's
+    // connection, and the document is made of the learner chosen. A read the person cancels
+    // makes nothing.
+    void theLearnersInScopeAreReadOffTheWindow() {
+        const StudioOutputRequest request =
+            requestFor(MeritCertificateTemplate, StudentsFixture::idOf(u"ADM-004"_s));
+        const QString pdf = m_fixture->filePath(u"worker.pdf"_s);
+        prompts().fileNames.enqueue(pdf);
+        const QStringList onTheWindow = statementsRunBy(DatabaseManager::instance()->database(),
+                                                        [&] { exportStudioPdf(nullptr, request); });
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(u"FROM students s"_s) || statement.contains(u"s.id = "_s),
+                     qPrintable(u"read on the window: "_s + statement));
+        QVERIFY(prompts().progressLabels.contains(u"Reports Center\nReading the learners\u2026"_s));
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"PDF Exported"_s});
+        QVERIFY(QFileInfo::exists(pdf));
+
+        prompts().cancelProgressAt = 0;
+        const QString cancelled = m_fixture->filePath(u"cancelled.pdf"_s);
+        prompts().fileNames.enqueue(cancelled);
+        exportStudioPdf(nullptr, request);
+        QVERIFY(!QFileInfo::exists(cancelled));
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"PDF Exported"_s});
     }
 
     // The studio's report card reports the term and year the studio names, not every mark the
