@@ -29,7 +29,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <typeinfo>
+#include <utility>
 
 namespace quellora {
 
@@ -575,14 +577,18 @@ private:
         int nameStart = -1;
         // The same for the first kShortestNameLength characters.
         int shortNameStart = -1;
+        // The same for the first kLeastNameLength characters.
+        int leastNameStart = -1;
         int start = 0;
         bool fixed = false;
     };
 
     // The steps of giving way, in their order (see fitColumnsToView): free text to its floor,
     // columns with a starting width to what they hold, names to their first kWholeNameLength
-    // characters, then to their first kShortestNameLength.
-    enum class Step { Text, Starts, Names, ShortNames };
+    // characters, then to their first kShortestNameLength, and last, only where a code, amount,
+    // date or status would otherwise stand past the view's edge as the register opens, to their
+    // first kLeastNameLength.
+    enum class Step { Text, Starts, Names, ShortNames, LeastNames };
 
     // How a header's label may lie: on one line, on two, or (free text's only) a word a line.
     enum class Lines { One, Two, Stacked };
@@ -595,9 +601,10 @@ private:
                            : need.kind == ColumnFit::Text ? need.stackedHeader
                                                           : need.wrappedHeader;
         int least = std::max(header, need.values);
-        const int nameStart = step >= Step::ShortNames && need.shortNameStart >= 0 ? need.shortNameStart
-                              : step >= Step::Names                                ? need.nameStart
-                                                                                   : -1;
+        const int nameStart = step >= Step::LeastNames && need.leastNameStart >= 0   ? need.leastNameStart
+                              : step >= Step::ShortNames && need.shortNameStart >= 0 ? need.shortNameStart
+                              : step >= Step::Names                                  ? need.nameStart
+                                                                                     : -1;
         if (need.kind == ColumnFit::Text) {
             // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
             // Free text gives way first, below a starting width too: the width it starts at is
@@ -660,20 +667,103 @@ private:
     }
 
     // How many columns that never give way (codes, amounts, dates, status) stand whole in the
-    // room from the left edge, the columns at these widths in the order the view shows them.
-    int valuesWholeInView(const QList<int> &widths, const QList<ColumnNeed> &needs, int room) const {
+    // room from the left edge, the columns at these widths in the order given.
+    int valuesWholeInView(const QList<int> &widths, const QList<ColumnNeed> &needs, int room,
+                          const QList<int> &order) const {
         const QHeaderView *header = m_table->horizontalHeader();
         int whole = 0;
         int right = 0;
-        for (int visual = 0; visual < header->count(); ++visual) {
-            const int column = header->logicalIndex(visual);
+        for (const int column : order) {
             if (column < 0 || column >= widths.size() || header->isSectionHidden(column)) continue;
             right += widths.at(column);
             if (right > room) break;
-            const ColumnFit kind = needs.at(column).kind;
-            if (kind != ColumnFit::Name && kind != ColumnFit::Text) ++whole;
+            if (!givesWay(needs.at(column))) ++whole;
         }
         return whole;
+    }
+
+    // How many columns that never give way the register holds.
+    static int valueColumns(const QList<ColumnNeed> &needs, const QList<int> &order,
+                            const QHeaderView *header) {
+        int count = 0;
+        for (const int column : order)
+            if (!header->isSectionHidden(column) && !givesWay(needs.at(column))) ++count;
+        return count;
+    }
+
+    static bool givesWay(const ColumnNeed &need) {
+        return !need.fixed && (need.kind == ColumnFit::Name || need.kind == ColumnFit::Text);
+    }
+
+    // The columns in the order the view shows them now.
+    QList<int> visualOrder() const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        QList<int> order;
+        for (int visual = 0; visual < header->count(); ++visual)
+            order.append(header->logicalIndex(visual));
+        return order;
+    }
+
+    // Codes, amounts, dates and status are drawn whole in the view the register opens on: while
+    // one still stands past the view's edge, the names before it give way further, down to their
+    // first kLeastNameLength characters, as far as brings the last such column possible whole
+    // into view and no further. Names after it keep their width: narrowing them brings nothing
+    // into view.
+    void bringValuesIntoView(QList<int> &widths, const QList<ColumnNeed> &needs, int room,
+                             const QList<int> &order) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        QList<int> rights;
+        int right = 0;
+        for (const int column : order) {
+            if (!header->isSectionHidden(column)) right += widths.at(column);
+            rights.append(right);
+        }
+        const QList<int> least = floorsAt(needs, Step::LeastNames, Lines::Two);
+        for (qsizetype at = order.size() - 1; at >= 0; --at) {
+            const int column = order.at(at);
+            if (header->isSectionHidden(column) || givesWay(needs.at(column))) continue;
+            if (rights.at(at) <= room) return;
+            QList<int> floors = widths;
+            for (qsizetype before = 0; before < at; ++before)
+                floors[order.at(before)] = std::min(widths.at(order.at(before)), least.at(order.at(before)));
+            QList<int> tried = widths;
+            if (giveWay(tried, floors, rights.at(at) - room) == 0) {
+                widths = tried;
+                return;
+            }
+        }
+    }
+
+    // The order that brings codes, amounts, dates and status before the names and free text that
+    // would push them past the view's edge: the columns that say whose a row is (up to the first
+    // name among the first three, else the first) stay first; the other names and free text
+    // follow the last column that never gives way, in their own order.
+    QList<int> valuesBeforeNames(const QList<ColumnNeed> &needs, const QList<int> &order) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        QList<int> shown;
+        for (const int column : order)
+            if (!header->isSectionHidden(column)) shown.append(column);
+        qsizetype leading = shown.isEmpty() ? 0 : 1;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, shown.size() - 1); ++i)
+            if (needs.at(shown.at(i)).kind == ColumnFit::Name && !needs.at(shown.at(i)).fixed) {
+                leading = i + 1;
+                break;
+            }
+        qsizetype lastValue = -1;
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (!header->isSectionHidden(order.at(i)) && !givesWay(needs.at(order.at(i)))) lastValue = i;
+        const qsizetype keptFrom = leading > 0 ? order.indexOf(shown.at(leading - 1)) + 1 : 0;
+        QList<int> placed = order.first(keptFrom);
+        QList<int> moved;
+        for (qsizetype i = keptFrom; i < order.size(); ++i) {
+            const int column = order.at(i);
+            if (i < lastValue && !header->isSectionHidden(column) && givesWay(needs.at(column)))
+                moved.append(column);
+            else
+                placed.append(column);
+            if (i == lastValue) placed += std::exchange(moved, {});
+        }
+        return placed + moved;
     }
 
     // The width the columns have: the viewport's, less the vertical scroll bar's where the rows
@@ -716,6 +806,7 @@ private:
         int values = 0;
         int nameStart = -1;
         int shortNameStart = -1;
+        int leastNameStart = -1;
     };
 
     const ValueWidths &valueWidths(const QAbstractItemModel *model, int column, ColumnFit kind) {
@@ -731,17 +822,20 @@ private:
         const bool names = kind == ColumnFit::Name;
         qsizetype longest = 0;
         const QList<QList<Candidate>> widest = widestByEstimate(
-            model, column, names ? QList<int>{0, kWholeNameLength, kShortestNameLength} : QList<int>{0},
+            model, column,
+            names ? QList<int>{0, kWholeNameLength, kShortestNameLength, kLeastNameLength} : QList<int>{0},
             m_table->fontMetrics(), &longest);
         // The padding is found by shaping the widest text once more: only names long enough to
         // be cut need it.
         int padding = 0;
         measured.values = widestValue(model, column, widest.at(0),
-                                      names && longest > kShortestNameLength ? &padding : nullptr);
+                                      names && longest > kLeastNameLength ? &padding : nullptr);
         if (names && longest > kWholeNameLength)
             measured.nameStart = widestNameStart(model, column, widest.at(1), padding);
         if (names && longest > kShortestNameLength)
             measured.shortNameStart = widestNameStart(model, column, widest.at(2), padding);
+        if (names && longest > kLeastNameLength)
+            measured.leastNameStart = widestNameStart(model, column, widest.at(3), padding);
         return *m_valueWidths.insert(column, measured);
     }
 
@@ -773,6 +867,7 @@ private:
                 need.values = held.values;
                 need.nameStart = held.nameStart;
                 need.shortNameStart = held.shortNameStart;
+                need.leastNameStart = held.leastNameStart;
                 // A column the user may size starts at least at its starting width; what it
                 // holds may make it wider, as for any other column.
                 need.start = start;
@@ -788,6 +883,41 @@ private:
         if (m_table->property(kLeastColumnsProperty).toInt() != least)
             m_table->setProperty(kLeastColumnsProperty, least);
         const int room = roomForColumns();
+        QList<int> order(columns);
+        std::iota(order.begin(), order.end(), 0);
+        QList<int> fitted = shareOut(needs, widths, total, room, order);
+        // Where codes, amounts, dates or status would still stand past the view's edge as the
+        // register opens, the names and free text before them follow them instead, when that
+        // brings more of them whole into view; the register scrolls to those.
+        if (total > room &&
+            valuesWholeInView(fitted, needs, room, order) < valueColumns(needs, order, header)) {
+            const QList<int> placed = valuesBeforeNames(needs, order);
+            if (placed != order) {
+                const QList<int> tried = shareOut(needs, widths, total, room, placed);
+                if (valuesWholeInView(tried, needs, room, placed) >
+                    valuesWholeInView(fitted, needs, room, order)) {
+                    fitted = tried;
+                    order = placed;
+                }
+            }
+        }
+        widths = fitted;
+        leaveNoSliver(widths, needs, room, order);
+        placeInOrder(order);
+        m_resizing = true;
+        for (int column = 0; column < columns; ++column)
+            if (!header->isSectionHidden(column) && !needs.at(column).fixed)
+                header->resizeSection(column, widths[column]);
+        m_resizing = false;
+        fitHeaderHeight(needs);
+    }
+
+    // The columns' widths in the room, the columns in the order given: room left over shared
+    // out, or what is too much taken from the columns that give way, step by step.
+    QList<int> shareOut(const QList<ColumnNeed> &needs, QList<int> widths, int total, int room,
+                        const QList<int> &order) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const int columns = int(needs.size());
         if (total < room && m_stretch == ShareRoomAmongColumns) {
             QList<int> sharing;
             // A name column is never wider than its longest name: the room goes to the others.
@@ -823,22 +953,47 @@ private:
                 giveWay(widths, floorsAt(needs, Step::ShortNames, Lines::One), excess);
                 giveWay(stacked, floorsAt(needs, Step::ShortNames, Lines::Stacked),
                         giveWay(stacked, floorsAt(needs, Step::Names, Lines::Stacked), excess));
-                const int inView = valuesWholeInView(widths, needs, room);
-                const int inWrapped = valuesWholeInView(wrapped, needs, room);
-                if (valuesWholeInView(stacked, needs, room) > std::max(inView, inWrapped))
+                const int inView = valuesWholeInView(widths, needs, room, order);
+                const int inWrapped = valuesWholeInView(wrapped, needs, room, order);
+                if (valuesWholeInView(stacked, needs, room, order) > std::max(inView, inWrapped))
                     widths = stacked;
                 else if (inWrapped > inView)
                     widths = wrapped;
             } else {
                 widths = wrapped;
             }
+            bringValuesIntoView(widths, needs, room, order);
         }
-        m_resizing = true;
-        for (int column = 0; column < columns; ++column)
-            if (!header->isSectionHidden(column) && !needs.at(column).fixed)
-                header->resizeSection(column, widths[column]);
-        m_resizing = false;
-        fitHeaderHeight(needs);
+        return widths;
+    }
+
+    // A column of which the view's edge would leave a sliver too narrow for "…" would be drawn
+    // blank, or as a glyph cut to what reads as another: that room goes to the last column
+    // before it that may be wider than what it holds, and the column starts at the edge.
+    void leaveNoSliver(QList<int> &widths, const QList<ColumnNeed> &needs, int room,
+                       const QList<int> &order) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+        const int sliver = 2 * margin + m_table->fontMetrics().horizontalAdvance(QChar(0x2026));
+        int left = 0;
+        int widened = -1;
+        for (const int column : order) {
+            if (header->isSectionHidden(column)) continue;
+            if (left + widths.at(column) > room) {
+                if (left < room && room - left <= sliver && widened >= 0) widths[widened] += room - left;
+                return;
+            }
+            if (!needs.at(column).fixed && needs.at(column).kind != ColumnFit::Name) widened = column;
+            left += widths.at(column);
+        }
+    }
+
+    // Shows the columns in the order given, moving only those out of it.
+    void placeInOrder(const QList<int> &order) {
+        QHeaderView *header = m_table->horizontalHeader();
+        for (int visual = 0; visual < order.size(); ++visual)
+            if (const int from = header->visualIndex(order.at(visual)); from != visual)
+                header->moveSection(from, visual);
     }
 
     // A width set by anyone but the fitter is the user's dragging a column's edge.

@@ -40,6 +40,10 @@ inline constexpr int kWholeNameLength = 40;
 // The characters of a name that always show: before a code, amount, date or status leaves the
 // view, names give way down to these.
 inline constexpr int kShortestNameLength = 24;
+// The characters of a name that show however short room is: where a code, amount, date or status
+// would still stand past the view's edge as the register opens with names at 24 characters, the
+// names before it give way down to these.
+inline constexpr int kLeastNameLength = 12;
 // The tooltip of a cell: a name or free text that may be cut holds its whole text there; nothing
 // otherwise.
 QVariant wholeNameTip(ColumnFit fit, const QString &text);
@@ -69,8 +73,12 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   to the width of their first 24 characters; headers wrap only where that spares the table
 //   its sideways scroll, or brings another code, amount, date or status whole into the view the
 //   table opens on; where two lines still leave the table scrolling, a free text's header may
-//   take a word a line if that brings more of them whole into view. What still does not fit
-//   once names are at 24 characters
+//   take a word a line if that brings more of them whole into view. Codes, amounts, dates and
+//   status are drawn whole in the view the register opens on: where one would still stand past
+//   its edge, the names before it give way further, down to their first 12 characters, as far
+//   as brings it whole into view; where even that is not enough, the names and free text after
+//   the columns that say whose a row is are shown after the last code, amount, date or status
+//   instead, when that brings more of them whole into view. What still does not fit
 //   scrolls sideways, a whole column a step, with the same widths at every place of the bar;
 //   a cell the view's edge cuts shows its text in its part in view, whole or ending in "…"
 //   there (see RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its
