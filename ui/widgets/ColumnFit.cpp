@@ -718,7 +718,7 @@ private:
             if (!header->isSectionHidden(column)) right += widths.at(column);
             rights.append(right);
         }
-        const QList<int> least = floorsAt(needs, Step::LeastNames, Lines::Two);
+        const QList<int> least = floorsAt(needs, Step::LeastNames, Lines::One);
         for (qsizetype at = order.size() - 1; at >= 0; --at) {
             const int column = order.at(at);
             if (header->isSectionHidden(column) || givesWay(needs.at(column))) continue;

@@ -454,7 +454,7 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1337, 1084, 1350, 1084},    {"expenseTable", 1140, 1058, 1143, 1056},
+    {"studentsTable", 1348, 1084, 1350, 1084},    {"expenseTable", 1140, 1058, 1143, 1056},
     {"gatePassTable", 1478, 1058, 1479, 1056},    {"punchTable", 1205, 1058, 1202, 1056},
     {"certificateTable", 1141, 1058, 1140, 1056},
 };
