@@ -1255,9 +1255,11 @@ private slots:
 
     // At the size the window opens on a laptop, in both themes, with a learner owing
     // "KES 3,456,789.00", a pass authorised by a name of 34 characters for a reason of 40, and
-    // the ledger's references as long as a school writes them: every code, amount, date and
-    // status of the Students register, the gate passes and the fee ledger is drawn whole inside
-    // the view as the register opens; names and free text give way, or follow them, instead.
+    // the ledger's references as long as a school writes them: every code, amount and date of
+    // the Students register, the gate passes and the fee ledger, and the passes' type and
+    // status, is drawn whole inside the view as the register opens; names and free text give
+    // way, or follow them, instead. (Beside codes this long the Students register's fee lock
+    // follows its balance a step of the bar away.)
     void figuresCodesAndDatesOpenWholeInView_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("table");
