@@ -94,6 +94,21 @@ bool payFees(int learner, const QString &reference) {
     return DatabaseManager::instance()->recordFeeTransaction(payment);
 }
 
+// A learner's bill for the third term of 2026.
+FeeTransactionRecord termThreeInvoice(int learner, const QString &reference, const QString &votehead,
+                                      qint64 cents) {
+    FeeTransactionRecord charge;
+    charge.student_id = learner;
+    charge.tx_type = QStringLiteral("INVOICE");
+    charge.payment_method = QStringLiteral("Invoice");
+    charge.reference_code = reference;
+    charge.votehead = votehead;
+    charge.amount = Money::fromCents(cents);
+    charge.term = QStringLiteral("Term 3");
+    charge.academic_year = QStringLiteral("2026");
+    return charge;
+}
+
 bool recordMark(int learner) {
     AssessmentRecord mark;
     mark.student_id = learner;
@@ -254,15 +269,8 @@ bool seedFiftyFourCharacterNames() {
         ++number;
         const int id = saveLearner(QStringLiteral("ADM-2026-000%1").arg(number), name);
         if (id < 1) return false;
-        FeeTransactionRecord charge;
-        charge.student_id = id;
-        charge.tx_type = QStringLiteral("INVOICE");
-        charge.payment_method = QStringLiteral("Invoice");
-        charge.reference_code = QStringLiteral("BILL-T3-0%1").arg(number);
-        charge.votehead = kFortyCharacterVotehead;
-        charge.amount = Money::fromCents(1850000);
-        charge.term = QStringLiteral("Term 3");
-        charge.academic_year = QStringLiteral("2026");
+        FeeTransactionRecord charge =
+            termThreeInvoice(id, QStringLiteral("BILL-T3-0%1").arg(number), kFortyCharacterVotehead, 1850000);
         FeeTransactionRecord payment = charge;
         payment.tx_type = QStringLiteral("PAYMENT");
         payment.payment_method = QStringLiteral("Mobile Money");
@@ -685,18 +693,13 @@ private slots:
         QVERIFY(fixture.seedDemoSchool());
         if (longNames) {
             QVERIFY(seedLongNamesAndCodes());
-            FeeTransactionRecord charge;
-            charge.student_id =
+            const int learner =
                 saveLearner(QStringLiteral("ADM-2026-00045-B"), kPayingLongName + QStringLiteral("x"));
-            QVERIFY(charge.student_id > 0);
-            charge.tx_type = QStringLiteral("INVOICE");
-            charge.payment_method = QStringLiteral("Invoice");
-            charge.reference_code = QStringLiteral("BILL-T3-045");
-            charge.votehead = QStringLiteral("Boarding, Meals & Co-Curricular Activity");
+            QVERIFY(learner > 0);
+            FeeTransactionRecord charge =
+                termThreeInvoice(learner, QStringLiteral("BILL-T3-045"),
+                                 QStringLiteral("Boarding, Meals & Co-Curricular Activity"), 1850000);
             QCOMPARE(charge.votehead.size(), kWholeNameLength);
-            charge.amount = Money::fromCents(1850000);
-            charge.term = QStringLiteral("Term 3");
-            charge.academic_year = QStringLiteral("2026");
             QVERIFY(DatabaseManager::instance()->recordFeeTransaction(charge));
         }
         MainWindow window;
@@ -1298,16 +1301,10 @@ private slots:
         QVERIFY(fixture.seedDemoSchool());
         QVERIFY(seedLongNamesAndCodes());
         // A boarder's years of unpaid fees: the widest balance and amount the registers show.
-        FeeTransactionRecord arrears;
-        arrears.student_id = saveLearner(QStringLiteral("ADM-2026-00046-B"), kFortyCharacterName.left(34));
-        QVERIFY(arrears.student_id > 0);
-        arrears.tx_type = QStringLiteral("INVOICE");
-        arrears.payment_method = QStringLiteral("Invoice");
-        arrears.reference_code = QStringLiteral("BILL-T3-046");
-        arrears.votehead = QStringLiteral("Arrears Brought Forward");
-        arrears.amount = Money::fromCents(345678900);
-        arrears.term = QStringLiteral("Term 3");
-        arrears.academic_year = QStringLiteral("2026");
+        const int learner = saveLearner(QStringLiteral("ADM-2026-00046-B"), kFortyCharacterName.left(34));
+        QVERIFY(learner > 0);
+        FeeTransactionRecord arrears = termThreeInvoice(learner, QStringLiteral("BILL-T3-046"),
+                                                        QStringLiteral("Arrears Brought Forward"), 345678900);
         QVERIFY(DatabaseManager::instance()->recordFeeTransaction(arrears));
         MainWindow window;
         QVERIFY(shownAtLaptopSize(window));
