@@ -695,15 +695,6 @@ private:
         return !need.fixed && (need.kind == ColumnFit::Name || need.kind == ColumnFit::Text);
     }
 
-    // The columns in the order the view shows them now.
-    QList<int> visualOrder() const {
-        const QHeaderView *header = m_table->horizontalHeader();
-        QList<int> order;
-        for (int visual = 0; visual < header->count(); ++visual)
-            order.append(header->logicalIndex(visual));
-        return order;
-    }
-
     // Codes, amounts, dates and status are drawn whole in the view the register opens on: while
     // one still stands past the view's edge, the names before it give way further, down to their
     // first kLeastNameLength characters, as far as brings the last such column possible whole
