@@ -577,18 +577,14 @@ private:
         int nameStart = -1;
         // The same for the first kShortestNameLength characters.
         int shortNameStart = -1;
-        // The same for the first kLeastNameLength characters.
-        int leastNameStart = -1;
         int start = 0;
         bool fixed = false;
     };
 
     // The steps of giving way, in their order (see fitColumnsToView): free text to its floor,
     // columns with a starting width to what they hold, names to their first kWholeNameLength
-    // characters, then to their first kShortestNameLength, and last, only where a code, amount,
-    // date or status would otherwise stand past the view's edge as the register opens, to their
-    // first kLeastNameLength.
-    enum class Step { Text, Starts, Names, ShortNames, LeastNames };
+    // characters, then to their first kShortestNameLength.
+    enum class Step { Text, Starts, Names, ShortNames };
 
     // How a header's label may lie: on one line, on two, or (free text's only) a word a line.
     enum class Lines { One, Two, Stacked };
@@ -601,10 +597,9 @@ private:
                            : need.kind == ColumnFit::Text ? need.stackedHeader
                                                           : need.wrappedHeader;
         int least = std::max(header, need.values);
-        const int nameStart = step >= Step::LeastNames && need.leastNameStart >= 0   ? need.leastNameStart
-                              : step >= Step::ShortNames && need.shortNameStart >= 0 ? need.shortNameStart
-                              : step >= Step::Names                                  ? need.nameStart
-                                                                                     : -1;
+        const int nameStart = step >= Step::ShortNames && need.shortNameStart >= 0 ? need.shortNameStart
+                              : step >= Step::Names                                ? need.nameStart
+                                                                                   : -1;
         if (need.kind == ColumnFit::Text) {
             // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
             // Free text gives way first, below a starting width too: the width it starts at is
@@ -695,36 +690,6 @@ private:
         return !need.fixed && (need.kind == ColumnFit::Name || need.kind == ColumnFit::Text);
     }
 
-    // Codes, amounts, dates and status are drawn whole in the view the register opens on: while
-    // one still stands past the view's edge, the names before it give way further, down to their
-    // first kLeastNameLength characters, as far as brings the last such column possible whole
-    // into view and no further. Names after it keep their width: narrowing them brings nothing
-    // into view.
-    void bringValuesIntoView(QList<int> &widths, const QList<ColumnNeed> &needs, int room,
-                             const QList<int> &order) const {
-        const QHeaderView *header = m_table->horizontalHeader();
-        QList<int> rights;
-        int right = 0;
-        for (const int column : order) {
-            if (!header->isSectionHidden(column)) right += widths.at(column);
-            rights.append(right);
-        }
-        const QList<int> least = floorsAt(needs, Step::LeastNames, Lines::One);
-        for (qsizetype at = order.size() - 1; at >= 0; --at) {
-            const int column = order.at(at);
-            if (header->isSectionHidden(column) || givesWay(needs.at(column))) continue;
-            if (rights.at(at) <= room) return;
-            QList<int> floors = widths;
-            for (qsizetype before = 0; before < at; ++before)
-                floors[order.at(before)] = std::min(widths.at(order.at(before)), least.at(order.at(before)));
-            QList<int> tried = widths;
-            if (giveWay(tried, floors, rights.at(at) - room) == 0) {
-                widths = tried;
-                return;
-            }
-        }
-    }
-
     // The order that brings codes, amounts, dates and status before the names and free text that
     // would push them past the view's edge: the columns that say whose a row is (up to the first
     // name among the first three, else the first) stay first; the other names and free text
@@ -797,7 +762,6 @@ private:
         int values = 0;
         int nameStart = -1;
         int shortNameStart = -1;
-        int leastNameStart = -1;
     };
 
     const ValueWidths &valueWidths(const QAbstractItemModel *model, int column, ColumnFit kind) {
@@ -813,20 +777,17 @@ private:
         const bool names = kind == ColumnFit::Name;
         qsizetype longest = 0;
         const QList<QList<Candidate>> widest = widestByEstimate(
-            model, column,
-            names ? QList<int>{0, kWholeNameLength, kShortestNameLength, kLeastNameLength} : QList<int>{0},
+            model, column, names ? QList<int>{0, kWholeNameLength, kShortestNameLength} : QList<int>{0},
             m_table->fontMetrics(), &longest);
         // The padding is found by shaping the widest text once more: only names long enough to
         // be cut need it.
         int padding = 0;
         measured.values = widestValue(model, column, widest.at(0),
-                                      names && longest > kLeastNameLength ? &padding : nullptr);
+                                      names && longest > kShortestNameLength ? &padding : nullptr);
         if (names && longest > kWholeNameLength)
             measured.nameStart = widestNameStart(model, column, widest.at(1), padding);
         if (names && longest > kShortestNameLength)
             measured.shortNameStart = widestNameStart(model, column, widest.at(2), padding);
-        if (names && longest > kLeastNameLength)
-            measured.leastNameStart = widestNameStart(model, column, widest.at(3), padding);
         return *m_valueWidths.insert(column, measured);
     }
 
@@ -858,7 +819,6 @@ private:
                 need.values = held.values;
                 need.nameStart = held.nameStart;
                 need.shortNameStart = held.shortNameStart;
-                need.leastNameStart = held.leastNameStart;
                 // A column the user may size starts at least at its starting width; what it
                 // holds may make it wider, as for any other column.
                 need.start = start;
@@ -953,7 +913,6 @@ private:
             } else {
                 widths = wrapped;
             }
-            bringValuesIntoView(widths, needs, room, order);
         }
         return widths;
     }

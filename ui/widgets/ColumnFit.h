@@ -37,13 +37,9 @@ inline constexpr int ColumnStartWidthRole = Qt::UserRole + 82;
 // The characters of a name that show while free text gives way; a longer name may be cut to "…"
 // when room is short.
 inline constexpr int kWholeNameLength = 40;
-// The characters of a name that show where room is short: before a code, amount, date or status
-// leaves the view, names give way down to these (and further, see kLeastNameLength).
+// The characters of a name that always show: before a code, amount, date or status leaves the
+// view, names give way down to these.
 inline constexpr int kShortestNameLength = 24;
-// The characters of a name that show however short room is: where a code, amount, date or status
-// would still stand past the view's edge as the register opens with names at 24 characters, the
-// names before it give way down to these.
-inline constexpr int kLeastNameLength = 12;
 // The tooltip of a cell: a name or free text that may be cut holds its whole text there; nothing
 // otherwise.
 QVariant wholeNameTip(ColumnFit fit, const QString &text);
@@ -73,14 +69,12 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   to the width of their first 24 characters; headers wrap only where that spares the table
 //   its sideways scroll, or brings another code, amount, date or status whole into the view the
 //   table opens on; where two lines still leave the table scrolling, a free text's header may
-//   take a word a line if that brings more of them whole into view. Codes, amounts, dates and
-//   status are drawn whole in the view the register opens on: where one would still stand past
-//   its edge, the names before it give way further, down to their first 12 characters (none
-//   below its header's width), as far as brings it whole into view; where even that is not
-//   enough, the names and free text after the columns that say whose a row is are shown after
-//   the last code, amount, date or status instead, when that brings more of them whole into
-//   view (the model's order is unchanged), and no column is left a sliver at the edge too
-//   narrow for "…". What still does not fit
+//   take a word a line if that brings more of them whole into view. Where a code, amount, date
+//   or status would still stand past the view's edge as the register opens, the names and free
+//   text after the columns that say whose a row is are shown after the last code, amount, date
+//   or status instead, when that brings more of them whole into view (the model's order is
+//   unchanged), and no column is left a sliver at the edge too narrow for "…". What still does
+//   not fit
 //   scrolls sideways, a whole column a step, with the same widths at every place of the bar;
 //   a cell the view's edge cuts shows its text in its part in view, whole or ending in "…"
 //   there (see RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its

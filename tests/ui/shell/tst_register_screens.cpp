@@ -392,11 +392,11 @@ int leastColumnsWidth(const QTableView *table, int nameCap) {
     return least;
 }
 
-// The name cells cut to "…" that had to show whole: a name of up to 12 characters always does,
+// The name cells cut to "…" that had to show whole: a name of up to 24 characters always does,
 // one of up to 40 wherever the register's columns fit with names at their first 40.
 QStringList namesCutThoughTheyFit(const QTableView *table) {
     const bool roomForForty = leastColumnsWidth(table, kWholeNameLength) <= table->viewport()->width();
-    return elidedCells(table, {ColumnFit::Name}, roomForForty ? kWholeNameLength : kLeastNameLength);
+    return elidedCells(table, {ColumnFit::Name}, roomForForty ? kWholeNameLength : kShortestNameLength);
 }
 
 // A register that scrolls sideways with an amount, date, status or code column out past its
@@ -445,15 +445,15 @@ QString scrollsThoughItFits(const QTableView *table) {
 // above, though free text is at its floor, names are at 24 characters and no column keeps room
 // beyond what it holds, or have nothing left to give (the Students register's curriculum and
 // grade with its pathway and the gate passes' grade and stream, which are codes, and their pass
-// types, whole as a status is): how wide their columns are, and their view, in the light theme
-// and the dark. A name at 24 characters shows them all, then "…", and one joined to its code
-// ("Name (ADM-…)") keeps 24 characters of the name besides its code: the punch log and the
-// certificate register, which cut such names to a few letters, scroll now. A channel joined to a
-// reference longer than 24 characters gives way as a name does (the vouchers' "Channel & Ref");
-// a name cut after its first characters keeps the pixel its fractional advance needs, a column's
-// width a pixel more. The Students register and the gate passes show their codes, amounts, dates
-// and status first and scroll to the names and free text after them; the fee ledger and the
-// payroll, whose names give way to their first 12 characters, no longer scroll.
+// types, whole as a status is; the payroll's amounts): how wide their columns are, and their view,
+// in the light theme and the dark. A name at 24 characters shows them all, then "…", and one
+// joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee
+// ledger, the punch log and the certificate register, which cut such names to a few letters,
+// scroll now. A channel joined to a reference longer than 24 characters gives way as a name does
+// (the fee ledger's and the vouchers' "Channel & Ref"), so those two scroll less; a name cut
+// after its first characters keeps the pixel its fractional advance needs, a column's width
+// a pixel more. The Students register and the gate passes show their codes, amounts, dates and
+// status first and scroll to the names and free text after them.
 struct StillScrolls {
     const char *table;
     int lightColumns;
@@ -463,7 +463,8 @@ struct StillScrolls {
 };
 constexpr StillScrolls kStillScrolls[] = {
     {"studentsTable", 1348, 1084, 1350, 1084},    {"expenseTable", 1140, 1058, 1143, 1056},
-    {"gatePassTable", 1478, 1058, 1479, 1056},    {"punchTable", 1205, 1058, 1202, 1056},
+    {"gatePassTable", 1492, 1058, 1490, 1056},    {"payrollTable", 1165, 1058, 1165, 1056},
+    {"financeLedger", 1114, 1062, 1122, 1060},    {"punchTable", 1205, 1058, 1202, 1056},
     {"certificateTable", 1141, 1058, 1140, 1056},
 };
 
@@ -491,9 +492,8 @@ QString scrollsOffTheList(const QTableView *table, bool dark) {
         .arg(view);
 }
 
-// The name cells that show fewer than their first 12 characters (before a joined code, which
-// stays whole): where room is short a name gives way to its first 24, and to its first 12 where
-// that brings a code, amount, date or status whole into view, and no further.
+// The name cells that show fewer than their first 24 characters (before a joined code, which
+// stays whole): where room is short a name gives way to its first 24, and no further.
 QStringList namesCutBelowTheShortest(const QTableView *table) {
     QStringList cut;
     const QAbstractItemModel *model = table->model();
@@ -505,7 +505,7 @@ QStringList namesCutBelowTheShortest(const QTableView *table) {
             const QModelIndex index = model->index(row, column);
             const QString whole = index.data().toString();
             const QString shown = shownCellText(table, index);
-            const QString kept = whole.left(std::min<qsizetype>(nameLength(whole), kLeastNameLength));
+            const QString kept = whole.left(std::min<qsizetype>(nameLength(whole), kShortestNameLength));
             if (shown != whole && !shown.startsWith(kept))
                 cut << QStringLiteral("%1 row %2 cuts \"%3\" to \"%4\"")
                            .arg(table->objectName())
@@ -564,9 +564,8 @@ QStringList cutAtSomeBarPlace(QTableView *table) {
                 const QString shown = shownCellText(table, index);
                 bool cut = false;
                 if (fit == ColumnFit::Name)
-                    cut =
-                        shown != text &&
-                        !shown.startsWith(text.left(std::min<qsizetype>(nameLength(text), kLeastNameLength)));
+                    cut = shown != text && !shown.startsWith(text.left(
+                                               std::min<qsizetype>(nameLength(text), kShortestNameLength)));
                 else
                     cut = shown != text || table->sizeHintForIndex(index).width() + grid > widths.at(column);
                 if (cut)
@@ -858,11 +857,11 @@ private slots:
         if (scrolls && !payroll->horizontalScrollBar()->isVisible())
             faults << QStringLiteral("the payroll scrolls sideways with no bar in view");
         for (int row = 0; row < payroll->model()->rowCount(); ++row) {
-            // A name of up to 12 characters shows whole; a longer one may give way, its tooltip
+            // A name of up to 24 characters shows whole; a longer one may give way, its tooltip
             // holding it whole.
             const QModelIndex cell = payroll->model()->index(row, name);
             const QString whole = cell.data().toString();
-            if (whole.size() <= kLeastNameLength && shownCellText(payroll, cell) != whole)
+            if (whole.size() <= kShortestNameLength && shownCellText(payroll, cell) != whole)
                 faults << QStringLiteral("row %1 cuts the name \"%2\"").arg(row).arg(whole);
             // An amount in view is whole, or cut at the view's edge with "…": never another figure.
             for (int column = headers.indexOf(QStringLiteral("Basic Salary")); column <= net; ++column) {
@@ -949,8 +948,9 @@ private slots:
             QStringList inViewOnTheDemonstration;
         };
         // The Students register opens with its balance in view, its guardians a step of the bar
-        // away (its fee lock too, beside the longest codes); the gate passes show each pass type,
-        // time and status whole, the reason and who authorized the pass a step of the bar away;
+        // away (its fee lock too, beside the longest codes); the gate passes show each pass type
+        // and time whole (and the status on the demonstration school, a step of the bar away
+        // beside the longest names), the reason and who authorized the pass after them;
         // the payroll every figure up to the tax (and its net pay on the demonstration school,
         // where its headers on two lines bring it), the staff registry each member's phone,
         // appraisal and basic salary.
@@ -967,8 +967,8 @@ private slots:
              {QStringLiteral("Learner Name"), QStringLiteral("Reason / Destination"),
               QStringLiteral("Authorized By")},
              {QStringLiteral("Pass Type"), QStringLiteral("Departure"), QStringLiteral("Expected Return"),
-              QStringLiteral("Actual Return"), QStringLiteral("Status")},
-             {}},
+              QStringLiteral("Actual Return")},
+             {QStringLiteral("Status")}},
             {FinancePageIndex,
              "financeLedger",
              {QStringLiteral("Grade")},
@@ -1232,8 +1232,8 @@ private slots:
                     const QModelIndex index = shown->model()->index(row, column);
                     const QString text = index.data().toString();
                     const QString cut = shownCellText(drawn, index);
-                    if (cut != text &&
-                        !cut.startsWith(text.left(std::min<qsizetype>(nameLength(text), kLeastNameLength))))
+                    if (cut != text && !cut.startsWith(text.left(
+                                           std::min<qsizetype>(nameLength(text), kShortestNameLength))))
                         faults << QStringLiteral("%1 at place %2 shows \"%3\" for \"%4\"")
                                       .arg(table)
                                       .arg(place)
@@ -1260,34 +1260,36 @@ private slots:
     // "KES 3,456,789.00", a pass authorised by a name of 34 characters for a reason of 40, and
     // the ledger's references as long as a school writes them: every code, amount and date of
     // the Students register, the gate passes and the fee ledger, and the passes' type and
-    // status, is drawn whole inside the view as the register opens; names and free text give
-    // way, or follow them, instead. (Beside codes this long the Students register's fee lock
-    // follows its balance a step of the bar away.)
+    // status, is drawn whole; names give way to their first 24 characters, and names and free
+    // text follow the figures, so that the register opens with them in view. Beside names and
+    // codes this long, what still does not fit once names are at 24 characters (the Students
+    // register's balance in the dark theme's wider letters, the passes' status) is a step of the
+    // bar away, whole there.
     void figuresCodesAndDatesOpenWholeInView_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("reached");
         QTest::addColumn<bool>("dark");
         for (const bool dark : {false, true}) {
             const char *theme = dark ? "dark" : "light";
             QTest::addRow("students, %s", theme)
                 << int(StudentsPageIndex) << QStringLiteral("studentsTable")
                 << QStringList{QStringLiteral("Adm No"), QStringLiteral("NEMIS UPI"),
-                               QStringLiteral("Curriculum"), QStringLiteral("Grade & Pathway"),
-                               QStringLiteral("Balance")}
-                << dark;
+                               QStringLiteral("Curriculum"), QStringLiteral("Grade & Pathway")}
+                << QStringList{QStringLiteral("Balance")} << dark;
             QTest::addRow("gate passes, %s", theme)
                 << int(AttendancePageIndex) << QStringLiteral("gatePassTable")
                 << QStringList{QStringLiteral("Pass ID"),        QStringLiteral("Adm No"),
                                QStringLiteral("Grade & Stream"), QStringLiteral("Pass Type"),
                                QStringLiteral("Departure"),      QStringLiteral("Expected Return"),
-                               QStringLiteral("Actual Return"),  QStringLiteral("Status")}
-                << dark;
+                               QStringLiteral("Actual Return")}
+                << QStringList{QStringLiteral("Status")} << dark;
             QTest::addRow("fee ledger, %s", theme)
                 << int(FinancePageIndex) << QStringLiteral("financeLedger")
                 << QStringList{QStringLiteral("Voucher / Receipt"), QStringLiteral("Date"),
                                QStringLiteral("Grade"), QStringLiteral("Type"), QStringLiteral("Amount")}
-                << dark;
+                << QStringList{} << dark;
         }
     }
 
@@ -1295,6 +1297,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(QString, table);
         QFETCH(QStringList, values);
+        QFETCH(QStringList, reached);
         QFETCH(bool, dark);
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
@@ -1316,18 +1319,21 @@ private slots:
         const int grid = shown->showGrid() ? 1 : 0;
         QStringList faults;
         bool widestShown = false;
-        for (const QString &header : values) {
+        for (const QString &header : values + reached) {
             const int column = columnHeaded(shown, header);
             QVERIFY2(column >= 0, qPrintable(header));
             const int left = shown->columnViewportPosition(column);
-            if (shown->isColumnHidden(column) || left < 0 || left + shown->columnWidth(column) > room)
+            if (shown->isColumnHidden(column) ||
+                (values.contains(header) && (left < 0 || left + shown->columnWidth(column) > room)))
                 faults << QStringLiteral("%1 opens with \"%2\" out of view").arg(columnLayout(shown), header);
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QModelIndex index = model->index(row, column);
                 const QString text = index.data().toString();
                 widestShown = widestShown || text.contains(QStringLiteral("3,456,789.00")) ||
                               text == QStringLiteral("Family Emergency / Bereavement");
-                if (shownCellText(shown, index) != text ||
+                // One a step of the bar away has its whole width; how it is drawn at its place
+                // is cutAtSomeBarPlace's to say.
+                if ((values.contains(header) && shownCellText(shown, index) != text) ||
                     shown->sizeHintForIndex(index).width() + grid > shown->columnWidth(column))
                     faults << QStringLiteral("%1 row %2 draws \"%3\" as \"%4\" in %5 px of \"%6\"")
                                   .arg(table)

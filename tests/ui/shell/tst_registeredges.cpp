@@ -144,7 +144,7 @@ private slots:
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QString text = model->index(row, column).data().toString();
                 const QString shown = shownCellText(passes, model->index(row, column));
-                const qsizetype kept = header == u"Pass Type"_s ? text.size() : kLeastNameLength;
+                const qsizetype kept = header == u"Pass Type"_s ? text.size() : kShortestNameLength;
                 if (!shown.startsWith(text.left(kept)))
                     faults << u"gate passes show \"%1\" for \"%2\" in \"%3\""_s.arg(shown, text, header);
             }

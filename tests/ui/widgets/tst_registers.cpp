@@ -303,15 +303,14 @@ private slots:
     }
 
     // Where a code, amount or date would stand past the view's edge with names at their first
-    // 24 characters, the names before it give way further, down to their first 12; where even
-    // that is not enough, the names after the receipt and learner follow the figures instead.
-    // Either way the register opens with every code, amount and date whole in view, and its
-    // model keeps its order.
+    // 24 characters, the names after the receipt and learner follow the figures instead, so the
+    // register opens with every code, amount and date whole in view; its model keeps its order,
+    // and no name goes below its first 24 characters. Where there is room, nothing moves.
     void figuresOpenWholeInView_data() {
         QTest::addColumn<int>("narrower");
         QTest::addColumn<bool>("reasonFollows");
-        QTest::newRow("names at 12 make the room") << 200 << false;
-        QTest::newRow("the reason follows the figures") << 350 << true;
+        QTest::newRow("room for all") << 0 << false;
+        QTest::newRow("the reason follows the figures") << 220 << true;
     }
 
     void figuresOpenWholeInView() {
@@ -344,14 +343,15 @@ private slots:
         QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
         QCOMPARE(header->visualIndex(2) == 5, reasonFollows);
         QCOMPARE(table->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Reason"));
-        // A name that gave way keeps its first 12 characters and its header's width.
+        // A name that gave way keeps its first 24 characters and its header's width.
         const QModelIndex learner = table->model()->index(0, 1);
         const QFontMetrics metrics = table->fontMetrics();
         const int padding =
             table->sizeHintForIndex(learner).width() - metrics.horizontalAdvance(learner.data().toString());
         QVERIFY(sectionSize(*table, 1) + 1 >=
-                std::max(headerHint(*table, 1), padding + metrics.horizontalAdvance(nameShownAt(
-                                                              learner.data().toString(), kLeastNameLength))));
+                std::max(headerHint(*table, 1),
+                         padding + metrics.horizontalAdvance(
+                                       nameShownAt(learner.data().toString(), kShortestNameLength))));
     }
 
     // A channel joined to a reference longer than a name's shortest is a name as a whole: where
@@ -397,9 +397,8 @@ private slots:
 
     // Every name column of a register gives way alike: none is cut while another keeps more
     // room than it, beyond the first 24 characters of its own names, and before the amount
-    // leaves the view all of them give way down to 24 characters, and further, down to 12,
-    // where that brings it whole into view. A name column is never wider than its longest
-    // name, whatever room is left.
+    // leaves the view all of them give way down to 24 characters. A name column is never
+    // wider than its longest name, whatever room is left.
     void everyNameColumnGivesWayAlike_data() {
         QTest::addColumn<QStringList>("learners");
         QTest::addColumn<QStringList>("voteheads");
@@ -444,11 +443,10 @@ private slots:
 
         const QFontMetrics metrics = table->fontMetrics();
         const int grid = table->showGrid() ? 1 : 0;
-        // What a column needs for its names whole, and for the first 24 and 12 characters of each.
+        // What a column needs for its names whole, and for the first 24 characters of each.
         struct Needs {
             int whole = 0;
             int shortest = 0;
-            int least = 0;
         };
         const auto needsOf = [&](int column) {
             Needs needs;
@@ -460,9 +458,6 @@ private slots:
                 needs.shortest = std::max(
                     needs.shortest, drawn - metrics.horizontalAdvance(text) +
                                         metrics.horizontalAdvance(nameShownAt(text, kShortestNameLength)));
-                needs.least =
-                    std::max(needs.least, drawn - metrics.horizontalAdvance(text) +
-                                              metrics.horizontalAdvance(nameShownAt(text, kLeastNameLength)));
             }
             return needs;
         };
@@ -470,13 +465,12 @@ private slots:
         for (const int column : names) {
             const Needs needs = needsOf(column);
             const int width = sectionSize(*table, column);
-            // Never wider than its longest name, never narrower than its first 12 characters, nor
-            // than its first 24 while the amount stays in view without.
+            // Never wider than its longest name, never narrower than its first 24 characters.
             QVERIFY2(
                 width <= std::max(needs.whole, headerHint(*table, column)) + 1,
                 qPrintable(QStringLiteral("column %1: %2 of %3").arg(column).arg(width).arg(needs.whole)));
             QVERIFY2(
-                width + 1 >= std::min(needs.whole, needs.least),
+                width + 1 >= std::min(needs.whole, needs.shortest),
                 qPrintable(
                     QStringLiteral("column %1: %2 below %3").arg(column).arg(width).arg(needs.shortest)));
             if (width >= needs.whole) continue;
@@ -492,8 +486,7 @@ private slots:
                                         .arg(room)));
             }
         }
-        // The amount leaves the view only once every name is at its first 24 characters, and
-        // names at 12 would not bring it.
+        // The amount leaves the view only once every name is at its first 24 characters.
         if (table->horizontalHeader()->length() > table->viewport()->width())
             for (const int column : names)
                 QVERIFY2(sectionSize(*table, column) <=
