@@ -29,7 +29,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <typeinfo>
+#include <utility>
 
 namespace quellora {
 
@@ -660,20 +662,64 @@ private:
     }
 
     // How many columns that never give way (codes, amounts, dates, status) stand whole in the
-    // room from the left edge, the columns at these widths in the order the view shows them.
-    int valuesWholeInView(const QList<int> &widths, const QList<ColumnNeed> &needs, int room) const {
+    // room from the left edge, the columns at these widths in the order given.
+    int valuesWholeInView(const QList<int> &widths, const QList<ColumnNeed> &needs, int room,
+                          const QList<int> &order) const {
         const QHeaderView *header = m_table->horizontalHeader();
         int whole = 0;
         int right = 0;
-        for (int visual = 0; visual < header->count(); ++visual) {
-            const int column = header->logicalIndex(visual);
+        for (const int column : order) {
             if (column < 0 || column >= widths.size() || header->isSectionHidden(column)) continue;
             right += widths.at(column);
             if (right > room) break;
-            const ColumnFit kind = needs.at(column).kind;
-            if (kind != ColumnFit::Name && kind != ColumnFit::Text) ++whole;
+            if (!givesWay(needs.at(column))) ++whole;
         }
         return whole;
+    }
+
+    // How many columns that never give way the register holds.
+    static int valueColumns(const QList<ColumnNeed> &needs, const QList<int> &order,
+                            const QHeaderView *header) {
+        int count = 0;
+        for (const int column : order)
+            if (!header->isSectionHidden(column) && !givesWay(needs.at(column))) ++count;
+        return count;
+    }
+
+    static bool givesWay(const ColumnNeed &need) {
+        return !need.fixed && (need.kind == ColumnFit::Name || need.kind == ColumnFit::Text);
+    }
+
+    // The order that brings codes, amounts, dates and status before the names and free text that
+    // would push them past the view's edge: the columns that say whose a row is (up to the first
+    // name among the first three, else the first) stay first; the other names and free text
+    // follow the last column that never gives way, in their own order.
+    QList<int> valuesBeforeNames(const QList<ColumnNeed> &needs, const QList<int> &order) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        QList<int> shown;
+        for (const int column : order)
+            if (!header->isSectionHidden(column)) shown.append(column);
+        qsizetype leading = shown.isEmpty() ? 0 : 1;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, shown.size() - 1); ++i)
+            if (needs.at(shown.at(i)).kind == ColumnFit::Name && !needs.at(shown.at(i)).fixed) {
+                leading = i + 1;
+                break;
+            }
+        qsizetype lastValue = -1;
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (!header->isSectionHidden(order.at(i)) && !givesWay(needs.at(order.at(i)))) lastValue = i;
+        const qsizetype keptFrom = leading > 0 ? order.indexOf(shown.at(leading - 1)) + 1 : 0;
+        QList<int> placed = order.first(keptFrom);
+        QList<int> moved;
+        for (qsizetype i = keptFrom; i < order.size(); ++i) {
+            const int column = order.at(i);
+            if (i < lastValue && !header->isSectionHidden(column) && givesWay(needs.at(column)))
+                moved.append(column);
+            else
+                placed.append(column);
+            if (i == lastValue) placed += std::exchange(moved, {});
+        }
+        return placed + moved;
     }
 
     // The width the columns have: the viewport's, less the vertical scroll bar's where the rows
@@ -788,6 +834,41 @@ private:
         if (m_table->property(kLeastColumnsProperty).toInt() != least)
             m_table->setProperty(kLeastColumnsProperty, least);
         const int room = roomForColumns();
+        QList<int> order(columns);
+        std::iota(order.begin(), order.end(), 0);
+        QList<int> fitted = shareOut(needs, widths, total, room, order);
+        // Where codes, amounts, dates or status would still stand past the view's edge as the
+        // register opens, the names and free text before them follow them instead, when that
+        // brings more of them whole into view; the register scrolls to those.
+        if (total > room &&
+            valuesWholeInView(fitted, needs, room, order) < valueColumns(needs, order, header)) {
+            const QList<int> placed = valuesBeforeNames(needs, order);
+            if (placed != order) {
+                const QList<int> tried = shareOut(needs, widths, total, room, placed);
+                if (valuesWholeInView(tried, needs, room, placed) >
+                    valuesWholeInView(fitted, needs, room, order)) {
+                    fitted = tried;
+                    order = placed;
+                }
+            }
+        }
+        widths = fitted;
+        leaveNoSliver(widths, needs, room, order);
+        placeInOrder(order);
+        m_resizing = true;
+        for (int column = 0; column < columns; ++column)
+            if (!header->isSectionHidden(column) && !needs.at(column).fixed)
+                header->resizeSection(column, widths[column]);
+        m_resizing = false;
+        fitHeaderHeight(needs);
+    }
+
+    // The columns' widths in the room, the columns in the order given: room left over shared
+    // out, or what is too much taken from the columns that give way, step by step.
+    QList<int> shareOut(const QList<ColumnNeed> &needs, QList<int> widths, int total, int room,
+                        const QList<int> &order) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const int columns = int(needs.size());
         if (total < room && m_stretch == ShareRoomAmongColumns) {
             QList<int> sharing;
             // A name column is never wider than its longest name: the room goes to the others.
@@ -823,9 +904,9 @@ private:
                 giveWay(widths, floorsAt(needs, Step::ShortNames, Lines::One), excess);
                 giveWay(stacked, floorsAt(needs, Step::ShortNames, Lines::Stacked),
                         giveWay(stacked, floorsAt(needs, Step::Names, Lines::Stacked), excess));
-                const int inView = valuesWholeInView(widths, needs, room);
-                const int inWrapped = valuesWholeInView(wrapped, needs, room);
-                if (valuesWholeInView(stacked, needs, room) > std::max(inView, inWrapped))
+                const int inView = valuesWholeInView(widths, needs, room, order);
+                const int inWrapped = valuesWholeInView(wrapped, needs, room, order);
+                if (valuesWholeInView(stacked, needs, room, order) > std::max(inView, inWrapped))
                     widths = stacked;
                 else if (inWrapped > inView)
                     widths = wrapped;
@@ -833,12 +914,36 @@ private:
                 widths = wrapped;
             }
         }
-        m_resizing = true;
-        for (int column = 0; column < columns; ++column)
-            if (!header->isSectionHidden(column) && !needs.at(column).fixed)
-                header->resizeSection(column, widths[column]);
-        m_resizing = false;
-        fitHeaderHeight(needs);
+        return widths;
+    }
+
+    // A column of which the view's edge would leave a sliver too narrow for "…" would be drawn
+    // blank, or as a glyph cut to what reads as another: that room goes to the last column
+    // before it that may be wider than what it holds, and the column starts at the edge.
+    void leaveNoSliver(QList<int> &widths, const QList<ColumnNeed> &needs, int room,
+                       const QList<int> &order) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+        const int sliver = 2 * margin + m_table->fontMetrics().horizontalAdvance(QChar(0x2026));
+        int left = 0;
+        int widened = -1;
+        for (const int column : order) {
+            if (header->isSectionHidden(column)) continue;
+            if (left + widths.at(column) > room) {
+                if (left < room && room - left <= sliver && widened >= 0) widths[widened] += room - left;
+                return;
+            }
+            if (!needs.at(column).fixed && needs.at(column).kind != ColumnFit::Name) widened = column;
+            left += widths.at(column);
+        }
+    }
+
+    // Shows the columns in the order given, moving only those out of it.
+    void placeInOrder(const QList<int> &order) {
+        QHeaderView *header = m_table->horizontalHeader();
+        for (int visual = 0; visual < order.size(); ++visual)
+            if (const int from = header->visualIndex(order.at(visual)); from != visual)
+                header->moveSection(from, visual);
     }
 
     // A width set by anyone but the fitter is the user's dragging a column's edge.

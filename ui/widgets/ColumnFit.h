@@ -69,8 +69,12 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   to the width of their first 24 characters; headers wrap only where that spares the table
 //   its sideways scroll, or brings another code, amount, date or status whole into the view the
 //   table opens on; where two lines still leave the table scrolling, a free text's header may
-//   take a word a line if that brings more of them whole into view. What still does not fit
-//   once names are at 24 characters
+//   take a word a line if that brings more of them whole into view. Where a code, amount, date
+//   or status would still stand past the view's edge as the register opens, the names and free
+//   text after the columns that say whose a row is are shown after the last code, amount, date
+//   or status instead, when that brings more of them whole into view (the model's order is
+//   unchanged), and no column is left a sliver at the edge too narrow for "…". What still does
+//   not fit
 //   scrolls sideways, a whole column a step, with the same widths at every place of the bar;
 //   a cell the view's edge cuts shows its text in its part in view, whole or ending in "…"
 //   there (see RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its

@@ -94,6 +94,21 @@ bool payFees(int learner, const QString &reference) {
     return DatabaseManager::instance()->recordFeeTransaction(payment);
 }
 
+// A learner's bill for the third term of 2026.
+FeeTransactionRecord termThreeInvoice(int learner, const QString &reference, const QString &votehead,
+                                      qint64 cents) {
+    FeeTransactionRecord charge;
+    charge.student_id = learner;
+    charge.tx_type = QStringLiteral("INVOICE");
+    charge.payment_method = QStringLiteral("Invoice");
+    charge.reference_code = reference;
+    charge.votehead = votehead;
+    charge.amount = Money::fromCents(cents);
+    charge.term = QStringLiteral("Term 3");
+    charge.academic_year = QStringLiteral("2026");
+    return charge;
+}
+
 bool recordMark(int learner) {
     AssessmentRecord mark;
     mark.student_id = learner;
@@ -254,15 +269,8 @@ bool seedFiftyFourCharacterNames() {
         ++number;
         const int id = saveLearner(QStringLiteral("ADM-2026-000%1").arg(number), name);
         if (id < 1) return false;
-        FeeTransactionRecord charge;
-        charge.student_id = id;
-        charge.tx_type = QStringLiteral("INVOICE");
-        charge.payment_method = QStringLiteral("Invoice");
-        charge.reference_code = QStringLiteral("BILL-T3-0%1").arg(number);
-        charge.votehead = kFortyCharacterVotehead;
-        charge.amount = Money::fromCents(1850000);
-        charge.term = QStringLiteral("Term 3");
-        charge.academic_year = QStringLiteral("2026");
+        FeeTransactionRecord charge =
+            termThreeInvoice(id, QStringLiteral("BILL-T3-0%1").arg(number), kFortyCharacterVotehead, 1850000);
         FeeTransactionRecord payment = charge;
         payment.tx_type = QStringLiteral("PAYMENT");
         payment.payment_method = QStringLiteral("Mobile Money");
@@ -444,7 +452,8 @@ QString scrollsThoughItFits(const QTableView *table) {
 // scroll now. A channel joined to a reference longer than 24 characters gives way as a name does
 // (the fee ledger's and the vouchers' "Channel & Ref"), so those two scroll less; a name cut
 // after its first characters keeps the pixel its fractional advance needs, a column's width
-// a pixel more.
+// a pixel more. The Students register and the gate passes show their codes, amounts, dates and
+// status first and scroll to the names and free text after them.
 struct StillScrolls {
     const char *table;
     int lightColumns;
@@ -453,8 +462,8 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1337, 1084, 1347, 1084},    {"expenseTable", 1140, 1058, 1143, 1056},
-    {"gatePassTable", 1478, 1058, 1479, 1056},    {"payrollTable", 1133, 1058, 1131, 1056},
+    {"studentsTable", 1348, 1084, 1350, 1084},    {"expenseTable", 1140, 1058, 1143, 1056},
+    {"gatePassTable", 1492, 1058, 1490, 1056},    {"payrollTable", 1165, 1058, 1165, 1056},
     {"financeLedger", 1114, 1062, 1122, 1060},    {"punchTable", 1205, 1058, 1202, 1056},
     {"certificateTable", 1141, 1058, 1140, 1056},
 };
@@ -683,18 +692,13 @@ private slots:
         QVERIFY(fixture.seedDemoSchool());
         if (longNames) {
             QVERIFY(seedLongNamesAndCodes());
-            FeeTransactionRecord charge;
-            charge.student_id =
+            const int learner =
                 saveLearner(QStringLiteral("ADM-2026-00045-B"), kPayingLongName + QStringLiteral("x"));
-            QVERIFY(charge.student_id > 0);
-            charge.tx_type = QStringLiteral("INVOICE");
-            charge.payment_method = QStringLiteral("Invoice");
-            charge.reference_code = QStringLiteral("BILL-T3-045");
-            charge.votehead = QStringLiteral("Boarding, Meals & Co-Curricular Activity");
+            QVERIFY(learner > 0);
+            FeeTransactionRecord charge =
+                termThreeInvoice(learner, QStringLiteral("BILL-T3-045"),
+                                 QStringLiteral("Boarding, Meals & Co-Curricular Activity"), 1850000);
             QCOMPARE(charge.votehead.size(), kWholeNameLength);
-            charge.amount = Money::fromCents(1850000);
-            charge.term = QStringLiteral("Term 3");
-            charge.academic_year = QStringLiteral("2026");
             QVERIFY(DatabaseManager::instance()->recordFeeTransaction(charge));
         }
         MainWindow window;
@@ -943,26 +947,28 @@ private slots:
             QStringList inView;
             QStringList inViewOnTheDemonstration;
         };
-        // The Students register's ten columns need more than the view with every class whole,
-        // so it opens with its balance past the edge; the gate passes show each pass type whole
-        // and the reason at its first 24 characters (who authorized it, on the demonstration
-        // school), their times a step of the bar away, the payroll every figure up to the tax (and its net
-        // pay on the demonstration school, where its headers on two lines bring it), the staff registry each
-        // member's phone, appraisal and basic salary.
+        // The Students register opens with its balance in view, its guardians a step of the bar
+        // away (its fee lock too, beside the longest codes); the gate passes show each pass type
+        // and time whole (and the status on the demonstration school, a step of the bar away
+        // beside the longest names), the reason and who authorized the pass after them;
+        // the payroll every figure up to the tax (and its net pay on the demonstration school,
+        // where its headers on two lines bring it), the staff registry each member's phone,
+        // appraisal and basic salary.
         const Register registers[] = {
             {StudentsPageIndex,
              "studentsTable",
              {QStringLiteral("Curriculum"), QStringLiteral("Grade & Pathway")},
              {QStringLiteral("Learner Full Name"), QStringLiteral("Guardian & Mobile")},
-             {QStringLiteral("Residency")},
-             {}},
+             {QStringLiteral("Residency"), QStringLiteral("Balance")},
+             {QStringLiteral("Report Lock")}},
             {AttendancePageIndex,
              "gatePassTable",
              {QStringLiteral("Grade & Stream")},
              {QStringLiteral("Learner Name"), QStringLiteral("Reason / Destination"),
               QStringLiteral("Authorized By")},
-             {QStringLiteral("Pass Type"), QStringLiteral("Reason / Destination")},
-             {QStringLiteral("Authorized By")}},
+             {QStringLiteral("Pass Type"), QStringLiteral("Departure"), QStringLiteral("Expected Return"),
+              QStringLiteral("Actual Return")},
+             {QStringLiteral("Status")}},
             {FinancePageIndex,
              "financeLedger",
              {QStringLiteral("Grade")},
@@ -1247,6 +1253,106 @@ private slots:
                 }
         }
         faults += cutAtSomeBarPlace(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // At the size the window opens on a laptop, in both themes, with a learner owing
+    // "KES 3,456,789.00", a pass authorised by a name of 34 characters for a reason of 40, and
+    // the ledger's references as long as a school writes them: every code, amount and date of
+    // the Students register, the gate passes and the fee ledger, and the passes' type and
+    // status, is drawn whole; names give way to their first 24 characters, and names and free
+    // text follow the figures, so that the register opens with them in view. Beside names and
+    // codes this long, what still does not fit once names are at 24 characters (the Students
+    // register's balance in the dark theme's wider letters, the passes' status) is a step of the
+    // bar away, whole there.
+    void figuresCodesAndDatesOpenWholeInView_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("reached");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("students, %s", theme)
+                << int(StudentsPageIndex) << QStringLiteral("studentsTable")
+                << QStringList{QStringLiteral("Adm No"), QStringLiteral("NEMIS UPI"),
+                               QStringLiteral("Curriculum"), QStringLiteral("Grade & Pathway")}
+                << QStringList{QStringLiteral("Balance")} << dark;
+            QTest::addRow("gate passes, %s", theme)
+                << int(AttendancePageIndex) << QStringLiteral("gatePassTable")
+                << QStringList{QStringLiteral("Pass ID"),        QStringLiteral("Adm No"),
+                               QStringLiteral("Grade & Stream"), QStringLiteral("Pass Type"),
+                               QStringLiteral("Departure"),      QStringLiteral("Expected Return"),
+                               QStringLiteral("Actual Return")}
+                << QStringList{QStringLiteral("Status")} << dark;
+            QTest::addRow("fee ledger, %s", theme)
+                << int(FinancePageIndex) << QStringLiteral("financeLedger")
+                << QStringList{QStringLiteral("Voucher / Receipt"), QStringLiteral("Date"),
+                               QStringLiteral("Grade"), QStringLiteral("Type"), QStringLiteral("Amount")}
+                << QStringList{} << dark;
+        }
+    }
+
+    void figuresCodesAndDatesOpenWholeInView() {
+        QFETCH(int, page);
+        QFETCH(QString, table);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, reached);
+        QFETCH(bool, dark);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        QVERIFY(fixture.seedDemoSchool());
+        QVERIFY(seedLongNamesAndCodes());
+        // A boarder's years of unpaid fees: the widest balance and amount the registers show.
+        const int learner = saveLearner(QStringLiteral("ADM-2026-00046-B"), kFortyCharacterName.left(34));
+        QVERIFY(learner > 0);
+        FeeTransactionRecord arrears = termThreeInvoice(learner, QStringLiteral("BILL-T3-046"),
+                                                        QStringLiteral("Arrears Brought Forward"), 345678900);
+        QVERIFY(DatabaseManager::instance()->recordFeeTransaction(arrears));
+        MainWindow window;
+        QVERIFY(shownAtLaptopSize(window));
+        if (dark) window.toggleDarkLightMode();
+        QTableView *shown = showRegister(window, page, table);
+        QVERIFY(shown && shown->isVisible() && shown->model()->rowCount() > 0);
+        const QAbstractItemModel *model = shown->model();
+        const int room = shown->viewport()->width();
+        const int grid = shown->showGrid() ? 1 : 0;
+        QStringList faults;
+        bool widestShown = false;
+        for (const QString &header : values + reached) {
+            const int column = columnHeaded(shown, header);
+            QVERIFY2(column >= 0, qPrintable(header));
+            const int left = shown->columnViewportPosition(column);
+            if (shown->isColumnHidden(column) ||
+                (values.contains(header) && (left < 0 || left + shown->columnWidth(column) > room)))
+                faults << QStringLiteral("%1 opens with \"%2\" out of view").arg(columnLayout(shown), header);
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex index = model->index(row, column);
+                const QString text = index.data().toString();
+                widestShown = widestShown || text.contains(QStringLiteral("3,456,789.00")) ||
+                              text == QStringLiteral("Family Emergency / Bereavement");
+                // One a step of the bar away has its whole width; how it is drawn at its place
+                // is cutAtSomeBarPlace's to say.
+                if ((values.contains(header) && shownCellText(shown, index) != text) ||
+                    shown->sizeHintForIndex(index).width() + grid > shown->columnWidth(column))
+                    faults << QStringLiteral("%1 row %2 draws \"%3\" as \"%4\" in %5 px of \"%6\"")
+                                  .arg(table)
+                                  .arg(row)
+                                  .arg(text, shownCellText(shown, index))
+                                  .arg(shown->columnWidth(column))
+                                  .arg(header);
+            }
+        }
+        // The ledger and the register hold the widest figure, the passes the longest pass type.
+        QVERIFY2(widestShown, qPrintable(table));
+        // Whatever gave way keeps its whole text in reach.
+        faults += cutAtSomeBarPlace(shown);
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(QDir().mkpath(folder) &&
+                    window.grab().save(
+                        QStringLiteral("%1/opening-%2-%3.png")
+                            .arg(folder, table, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

@@ -131,12 +131,16 @@ private slots:
         QApplication::processEvents();
         faults += blankHalfColumns(passes, u"gatepasses-"_s + theme);
         faults += cutWithoutMark(passes);
-        // A pass type is one of a few short words; a reason shows as much as a name does.
+        // A pass type is one of a few short words; a reason in view shows as much as a name does
+        // (it follows the times and the status, which come first).
         const QAbstractItemModel *model = passes->model();
         QVERIFY(model->rowCount() >= 3);
         for (int column = 0; column < model->columnCount(); ++column) {
             const QString header = model->headerData(column, Qt::Horizontal).toString();
             if (header != u"Pass Type"_s && header != u"Reason / Destination"_s) continue;
+            if (passes->columnViewportPosition(column) + passes->columnWidth(column) >
+                passes->viewport()->width())
+                continue;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QString text = model->index(row, column).data().toString();
                 const QString shown = shownCellText(passes, model->index(row, column));

@@ -302,6 +302,58 @@ private slots:
         if (scrolls) QVERIFY2(sectionSize(*table, 1) <= starts + 1, qPrintable(QString::number(starts)));
     }
 
+    // Where a code, amount or date would stand past the view's edge with names at their first
+    // 24 characters, the names after the receipt and learner follow the figures instead, so the
+    // register opens with every code, amount and date whole in view; its model keeps its order,
+    // and no name goes below its first 24 characters. Where there is room, nothing moves.
+    void figuresOpenWholeInView_data() {
+        QTest::addColumn<int>("narrower");
+        QTest::addColumn<bool>("reasonFollows");
+        QTest::newRow("room for all") << 0 << false;
+        QTest::newRow("the reason follows the figures") << 220 << true;
+    }
+
+    void figuresOpenWholeInView() {
+        QFETCH(int, narrower);
+        QFETCH(bool, reasonFollows);
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Receipt"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name},
+                                                     {QStringLiteral("Reason"), ColumnFit::Name},
+                                                     QStringLiteral("Departure"),
+                                                     QStringLiteral("Return"),
+                                                     QStringLiteral("Amount (KES)")},
+                                                    -1, nullptr);
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(
+            table,
+            {{QStringLiteral("EXEAT-0004"), QStringLiteral("Wanjiku Nyambura Achieng-Odhia"),
+              QStringLiteral("Family Bereavement & Funeral Attendance"), QStringLiteral("2026-11-12 09:00"),
+              QStringLiteral("2026-11-12 16:30"), QStringLiteral("KES 3,456,789.00")}});
+        QVERIFY(showNarrowerThanWhole(table, narrower));
+        const QHeaderView *header = table->horizontalHeader();
+        const int room = table->viewport()->width();
+        QStringList outOfView;
+        for (const int column : {0, 3, 4, 5})
+            if (table->columnViewportPosition(column) < 0 ||
+                table->columnViewportPosition(column) + table->columnWidth(column) > room)
+                outOfView << table->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(outOfView.isEmpty(), qPrintable(QStringLiteral("%1 out of a %2-px view")
+                                                     .arg(outOfView.join(QStringLiteral(", ")))
+                                                     .arg(room)));
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
+        QCOMPARE(header->visualIndex(2) == 5, reasonFollows);
+        QCOMPARE(table->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Reason"));
+        // A name that gave way keeps its first 24 characters and its header's width.
+        const QModelIndex learner = table->model()->index(0, 1);
+        const QFontMetrics metrics = table->fontMetrics();
+        const int padding =
+            table->sizeHintForIndex(learner).width() - metrics.horizontalAdvance(learner.data().toString());
+        QVERIFY(sectionSize(*table, 1) + 1 >=
+                std::max(headerHint(*table, 1),
+                         padding + metrics.horizontalAdvance(
+                                       nameShownAt(learner.data().toString(), kShortestNameLength))));
+    }
+
     // A channel joined to a reference longer than a name's shortest is a name as a whole: where
     // room is short it gives way from its end, down to its first 24 characters (whole in its
     // tooltip), before the amount beside it leaves the view; a learner joined to an admission
