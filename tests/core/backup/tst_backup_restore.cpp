@@ -4,6 +4,7 @@
 #include "core/backup/BackupTarget.h"
 #include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
+#include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
@@ -1816,9 +1817,10 @@ private slots:
     void earlierDemonstrationSchoolCarriesOn_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("changed");
-        // What opening adds: the marks of what it keyed and gathered (the sittings, the persons'
-        // logins, the learners' curricula); a restore adds its own entry too.
-        const QString settingsAdded = u"school_settings: 3 added"_s;
+        // What opening adds: the marks of what it keyed, gathered and settled (the sittings, the
+        // persons' logins, the learners' curricula, their balances); a restore adds its own entry
+        // too.
+        const QString settingsAdded = u"school_settings: 4 added"_s;
         QTest::newRow("its file opened") << u"file"_s << QStringList{settingsAdded};
         const QStringList restored{u"audit_logs: 1 added"_s, settingsAdded};
         QTest::newRow("its backup restored on a fresh installation") << u"fresh"_s << restored;
@@ -1867,6 +1869,27 @@ private slots:
             for (const QString &row : rows)
                 QVERIFY2(row.section(u'|', 1, 1) == referenceKey(row.section(u'|', 0, 0)), qPrintable(row));
         }
+        // Each learner's balance settled as its ledger makes it, in cents, and the pending fees
+        // the sum of what those who owe owe.
+        const QString ledgerBalances =
+            u"SELECT student_id, CAST(TOTAL(ROUND(CASE WHEN tx_type = 'INVOICE' THEN amount ELSE -amount "
+            "END * 100)) AS INTEGER) AS owed FROM fee_transactions WHERE tx_type IN ('INVOICE', "
+            "'CREDIT_NOTE', 'PAYMENT') GROUP BY student_id"_s;
+        const QStringList byHand =
+            queryRows(db, u"SELECT student_id, owed FROM (%1) WHERE owed <> 0 ORDER BY "
+                          "student_id"_s.arg(ledgerBalances));
+        QVERIFY(!byHand.isEmpty());
+        QCOMPARE(queryRows(db, u"SELECT student_id, balance_cents FROM learner_balances WHERE balance_cents "
+                               "<> 0 ORDER BY student_id"_s),
+                 byHand);
+        const qint64 owedInAll =
+            scalar(db, u"SELECT TOTAL(owed) FROM (%1) WHERE owed > 0"_s.arg(ledgerBalances)).toLongLong();
+        QVERIFY(owedInAll > 0);
+        bursaryUnderNoName();
+        const DashboardSummary summary = dbm()->fetchDashboardSummary();
+        QVERIFY2(summary.fees.ok(), qPrintable(summary.fees.why()));
+        QCOMPARE(summary.fees.value().pending.cents(), owedInAll);
+        dbm()->setCurrentUser(UserRecord());
         // Its marks keyed by sitting, one counted a sitting: the newest of the doubles.
         QCOMPARE(storedSetting(u"mark_sittings_folded_as"_s), u"2"_s);
         QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s).toInt(), 0);
