@@ -10,7 +10,8 @@
 // string builder. Goal: within 1.25 times it, on the pairs of interleaved rounds.
 //
 // Then fifty phones asking at once, each with its own session and connection, against one phone
-// alone, in turn: the last of the fifty answered is held to two seconds.
+// alone, in turn, each right after a write to the file: the last of the fifty answered is held to
+// two seconds.
 //
 // Then 50 phones, as a class of staff leaves the page open: in another process 50 clients,
 // each with its own session token and a new connection per request, poll every five seconds
@@ -371,12 +372,24 @@ int main(int argc, char *argv[]) {
         build, Goal::ratioAtMost(1.25).onPairs());
 
     // Fifty phones asking at once, against one phone alone, in turn: the last of the fifty to be
-    // answered is what the slowest phone waits.
+    // answered is what the slowest phone waits. Each asks after a write to the file, as a desk's
+    // posting makes every phone's next poll read the school again.
     const int burstRounds = intArgument(argc, argv, 3, 5);
     Paired bursts;
+    QSqlQuery touch(dbm->database());
+    int touches = 0;
+    const auto written = [&] {
+        touch.prepare(
+            QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('bench_written', ?) ON "
+                           "CONFLICT(key) DO UPDATE SET value = excluded.value"));
+        touch.addBindValue(QString::number(++touches));
+        return touch.exec();
+    };
     for (int round = 0; round < burstRounds; ++round) {
-        const std::vector<double> alone = askAtOnce(portal->port(), tokens.mid(0, 1));
-        const std::vector<double> fifty = askAtOnce(portal->port(), tokens);
+        const std::vector<double> alone =
+            written() ? askAtOnce(portal->port(), tokens.mid(0, 1)) : std::vector<double>();
+        const std::vector<double> fifty =
+            written() ? askAtOnce(portal->port(), tokens) : std::vector<double>();
         if (alone.size() != 1 || fifty.size() != std::size_t(kPhones)) {
             report.note(QStringLiteral("the phones asking at once failed"));
             return 1;
