@@ -1,7 +1,7 @@
 // Each learner's balance as the file settles it when the ledger is written: right after every
 // writer of the ledger, the program's or another program's plain SQL, and settled again when a
-// file an earlier version wrote (or one whose triggers were dropped) is opened; the school's
-// pending fees are the sum of what the learners owe.
+// file an earlier version wrote (or one whose triggers were dropped) is opened; the register lists
+// each learner with it, and the school's pending fees are the sum of what the learners owe.
 
 #include "FinanceSchoolTest.h"
 
@@ -126,6 +126,15 @@ class LearnerBalancesTest : public FinanceSchoolTest {
         const QMap<qint64, qint64> settled = settledBalances(db);
         QVERIFY2(settled == byHand, qPrintable(u"after %1: settled {%2}, by hand {%3}"_s.arg(
                                         after, shown(settled), shown(byHand))));
+        const Fetched<QList<StudentRecord>> learners =
+            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+        QVERIFY2(learners.ok(), qPrintable(learners.why()));
+        for (const StudentRecord &learner : learners.value())
+            QVERIFY2(
+                learner.balance.cents() == byHand.value(learner.id),
+                qPrintable(u"after %1: %2 listed owing %3 cents, by hand %4"_s.arg(after, learner.full_name)
+                               .arg(learner.balance.cents())
+                               .arg(byHand.value(learner.id))));
         QVERIFY2(pendingCents() == owedInAll(byHand),
                  qPrintable(u"after %1: pending %2 cents, owed %3"_s.arg(after)
                                 .arg(pendingCents())
