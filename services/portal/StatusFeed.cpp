@@ -214,10 +214,19 @@ public:
         if (const auto found = built.constFind(kept);
             found != built.cend() && mark.fileVersion >= 0 && found->first == mark)
             return Fetched<QByteArray>::rows(found->second);
-        const Fetched<QByteArray> feed = sharedBuild(view, build);
-        // A handful of views a thread: a school's roles, and a teacher or two.
-        if (built.size() >= 16) built.clear();
-        if (feed.ok()) built.insert(kept, {mark, feed.value()});
+        bool builtHere = false;
+        const Fetched<QByteArray> feed = sharedBuild(view, build, &builtHere);
+        // Another thread's build began before this poll's mark was taken: it may not show a write
+        // the mark counts, so it answers this poll only and is not kept against the mark.
+        if (!feed.ok() || !builtHere) return feed;
+        // A few views a thread (a school's roles, a teacher or two), and a few megabytes: a head's
+        // feed of a large school is one or two.
+        constexpr qsizetype kKeptBytes = 4 * 1024 * 1024;
+        qsizetype bytes = feed.value().size();
+        for (const auto &[keptMark, keptFeed] : std::as_const(built))
+            bytes += keptFeed.size();
+        if (bytes > kKeptBytes) built.clear();
+        built.insert(kept, {mark, feed.value()});
         return feed;
     }
 
@@ -227,7 +236,8 @@ private:
         std::optional<Fetched<QByteArray>> feed;
     };
 
-    Fetched<QByteArray> sharedBuild(const QString &view, const std::function<Fetched<QByteArray>()> &build) {
+    Fetched<QByteArray> sharedBuild(const QString &view, const std::function<Fetched<QByteArray>()> &build,
+                                    bool *builtHere) {
         std::shared_ptr<Flight> flight;
         {
             QMutexLocker lock(&m_mutex);
@@ -240,6 +250,7 @@ private:
             flight = std::make_shared<Flight>();
             m_flights.insert(view, flight);
         }
+        *builtHere = true;
         const Fetched<QByteArray> feed = build();
         QMutexLocker lock(&m_mutex);
         flight->feed = feed;
