@@ -900,6 +900,24 @@ private slots:
         QCOMPARE(activity.backups, 1);
         QVERIFY(dbm()->logAudit(QStringLiteral("FEE_STRUCTURE_UPDATED"), QStringLiteral("Grade 7 tuition")));
         QCOMPARE(dbm()->sandboxActivity().changes.value(), 6);
+        // A ledger row is one change, whatever the file settles from it (the learner's balance).
+        QVERIFY(exec(
+            dbm()->database(),
+            QStringLiteral("INSERT INTO students (id, admission_no, full_name, grade_level, gender, dob, "
+                           "nemis_upi, stream, pathway, boarding_status, guardian_name, guardian_phone, "
+                           "guardian_email, created_at) VALUES (1, 'ADM-SANDBOX', 'Amina', 'Grade 7', "
+                           "'F', '2014-01-01', '', 'East', '', 'Day', '', '', '', '2026-01-01')")));
+        QVERIFY(
+            exec(dbm()->database(),
+                 QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                                "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                                "recorded_by) VALUES ('R-SANDBOX', 1, 'PAYMENT', 'Tuition', 'Cash', '', 100, "
+                                "'Term 2', '2026', '2026-04-01', 'Bursar')")));
+        QCOMPARE(scalar(dbm()->database(), QStringLiteral("SELECT balance_cents FROM learner_balances WHERE "
+                                                          "student_id = 1"))
+                     .toInt(),
+                 -10000);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 8);
         QCOMPARE(sqliteCli(dbm()->databasePath(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
                                                                  "sql LIKE '%sandbox_changes%';")),
                  QStringLiteral("0"));
