@@ -10,7 +10,8 @@ every second round), each on a connection of its own, as the page's fetch does. 
 object: the milliseconds of each answered request per side and the count of failures.
 
 With --at-once, every phone asks the portal once, all released together when each has its
-thread ready; the same object, with the portal's side only.
+thread ready, each from a loopback address of its own (127.0.0.2 on), as phones on the school's
+network each have theirs; the same object, with the portal's side only.
 """
 import http.client
 import json
@@ -19,8 +20,9 @@ import threading
 import time
 
 
-def ask(port, token):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+def ask(port, token, source=None):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30,
+                                            source_address=(source, 0) if source else None)
     started = time.perf_counter()
     try:
         connection.request("GET", "/api/status", headers={"Authorization": "Bearer " + token})
@@ -39,16 +41,16 @@ def at_once(portal, tokens):
     lock = threading.Lock()
     ready = threading.Barrier(len(tokens))
 
-    def phone(token):
+    def phone(index, token):
         ready.wait()
-        ok, ms = ask(portal, token)
+        ok, ms = ask(portal, token, "127.0.0.%d" % (2 + index))
         with lock:
             if ok:
                 results["portal"].append(ms)
             else:
                 results["failures"] += 1
 
-    threads = [threading.Thread(target=phone, args=(t,)) for t in tokens]
+    threads = [threading.Thread(target=phone, args=(i, t)) for i, t in enumerate(tokens)]
     for thread in threads:
         thread.start()
     for thread in threads:
