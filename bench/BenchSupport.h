@@ -829,6 +829,48 @@ public:
         return true;
     }
 
+    // The ledger of the years before this one, as a school's file holds it: for each of the first
+    // `learners` learners, each term of each year an invoice and its payment (one in eight pays in
+    // two instalments, and half of those leave the second owing; one in twelve pays ahead), and a
+    // credit note for one in twenty. Written by the file's own triggers as any writer's rows are.
+    // The years are QUELLORA_BENCH_LEDGER_YEARS when set, so a bench can be run with more or fewer.
+    bool addEarlierLedgerYears(int learners, int years = earlierLedgerYears()) {
+        QSqlQuery query(m_db);
+        static const char *const kRows =
+            "WITH RECURSIVE l(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM l WHERE id < %1), "
+            "y(year) AS (SELECT %2 UNION ALL SELECT year + 1 FROM y WHERE year < %3), "
+            "t(term, month) AS (VALUES (1, '01'), (2, '05'), (3, '09')), "
+            "bill(id, year, term, month, owed) AS (SELECT l.id, y.year, t.term, t.month, 9000 + (l.id * 37 + "
+            "y.year + t.term) % 7 * 1000 FROM l CROSS JOIN y CROSS JOIN t), "
+            "entries(kind, id, year, term, month, tx_type, method, amount) AS ("
+            "SELECT 'I', id, year, term, month, 'INVOICE', '', owed FROM bill "
+            "UNION ALL SELECT 'P', id, year, term, month, 'PAYMENT', CASE id % 3 WHEN 0 THEN 'Cash' WHEN 1 "
+            "THEN "
+            "'Mobile Money' ELSE 'Bank Transfer' END, CASE WHEN id % 12 = 0 THEN owed + 1500 WHEN id % 8 = 0 "
+            "THEN owed / 2 - 250.5 ELSE owed END FROM bill "
+            "UNION ALL SELECT 'Q', id, year, term, month, 'PAYMENT', 'Mobile Money', owed / 2 + 250.5 FROM "
+            "bill "
+            "WHERE id % 8 = 0 AND id % 16 <> 0 "
+            "UNION ALL SELECT 'C', id, year, term, month, 'CREDIT_NOTE', '', 1250 FROM bill WHERE (id + "
+            "term) "
+            "% 20 = 0) "
+            "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+            "reference_code, amount, term, academic_year, tx_date, recorded_by) SELECT kind || '-' || year "
+            "|| "
+            "'-' || term || '-' || id, id, tx_type, 'Tuition', method, '', amount, 'Term ' || term, "
+            "CAST(year AS TEXT), year || '-' || month || CASE kind WHEN 'Q' THEN '-20' ELSE '-05' END, "
+            "'Bursar' FROM entries";
+        const int last = 2025;
+        return years <= 0 ||
+               query.exec(QString::fromLatin1(kRows).arg(learners).arg(last - years + 1).arg(last));
+    }
+
+    static int earlierLedgerYears() {
+        bool ok = false;
+        const int years = qEnvironmentVariableIntValue("QUELLORA_BENCH_LEDGER_YEARS", &ok);
+        return ok ? years : 4;
+    }
+
     // Payment vouchers of the expense book, every tenth one cancelled.
     bool addVouchers(int count) {
         static const QStringList categories = {QStringLiteral("Utilities"), QStringLiteral("Kitchen & Food"),

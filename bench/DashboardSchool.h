@@ -3,7 +3,8 @@
 // The generated schools the dashboard benches read: a five-year school of 2,000 active and 3,000
 // former learners (80 staff, 600 lessons, 360,000 marks, nine a learner a term, 1.9 million
 // register marks, 120,000 ledger rows, 200,000 terminal punches, 100,000 audit rows) and a
-// one-year school of 200, each seeded into the database open at the time.
+// one-year school of 200, each seeded into the database open at the time. Every school's ledger
+// also holds four earlier years of invoices, payments and credit notes for each of its learners.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -33,6 +34,8 @@ struct Shape {
     // Learners who also punch in at the gate each day.
     int gatePunchers = 0;
     int audit = 0;
+    // Years of ledger before this one, as a school's file holds them (addEarlierLedgerYears).
+    int earlierLedgerYears = SchoolSeeder::earlierLedgerYears();
 };
 
 // Five years against one: about fifty times the data.
@@ -117,6 +120,7 @@ inline bool seedSchool(const Shape &shape) {
                             .date = kToday.addDays(-ledgerDays + qint64(r) * ledgerDays / shape.ledger)
                                         .toString(Qt::ISODate)}))
             return false;
+    if (!seeder.addEarlierLedgerYears(learners, shape.earlierLedgerYears)) return false;
 
     QSqlQuery query(db);
     if (!run(query,

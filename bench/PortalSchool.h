@@ -1,8 +1,9 @@
 #pragma once
 
 // The school the portal benches serve: a year of a 2,000-learner school (120 staff, 600
-// lessons, 60,000 marks, a year of register marks, 20,000 ledger rows, 300 gate passes and 40
-// registered devices), seeded into the database open at the time with SchoolSeeder.
+// lessons, 60,000 marks, a year of register marks, 20,000 ledger rows and four earlier years of
+// ledger, 300 gate passes and 40 registered devices), seeded into the database open at the time
+// with SchoolSeeder; or another shape with the same passes and devices.
 
 #include "bench/DashboardSchool.h"
 
@@ -11,8 +12,8 @@ namespace quellora::bench {
 inline const Shape kPortalSchool{
     QStringLiteral("portal school"), 2000, 0, 120, 15, 40, 60000, 190, 20000, 50, 2000};
 
-inline bool seedPortalSchool() {
-    if (!seedSchool(kPortalSchool)) return false;
+inline bool seedPortalSchool(const Shape &shape = kPortalSchool) {
+    if (!seedSchool(shape)) return false;
     QSqlQuery query(DatabaseManager::instance()->database());
     // The dashboard school holds 30 passes; the rest of the year's come on top, most of them back.
     return run(query, QStringLiteral(

@@ -1,9 +1,10 @@
 // The dashboard summary that every dashboard refresh, the daily digest and every phone's
 // five-second portal poll read, on a generated five-year school (2,000 active and 3,000 former
 // learners, 80 staff, 600 lessons, 360,000 marks, 1.9 million register marks, 120,000 ledger
-// rows, 200,000 terminal punches, 100,000 audit rows) and on a one-year school of 200 learners,
-// with the clock pinned to a Wednesday morning and to the Saturday after, a day without register
-// marks. The summary is timed against its own reads run bare through SQLite on the same
+// rows and four earlier years of every learner's invoices, payments and credit notes, 200,000
+// terminal punches, 100,000 audit rows) and on a one-year school of 200 learners (its ledger too
+// with four earlier years), with the clock pinned to a Wednesday morning and to the Saturday
+// after, a day without register marks. The summary is timed against its own reads run bare through SQLite on the same
 // connection (recorded as the summary ran them on that school and day, each with the values it
 // bound, every value of every row made a Qt value: the same statements, whatever the summary is
 // changed to run) and against the statements it ran before they were rewritten for the indexes,

@@ -1,8 +1,9 @@
 // The reads that count one mark a sitting, on a school of 20,000 learners with nine marks each a
 // term (two terms of the year, 360,000 marks, one learner in fifty with a sitting an earlier
-// version filed twice): the dashboard summary, the portal's status feed (which reads the summary
-// and the register as well), a grade's broadsheet (2,222 learners), a class mean, 2,000 report
-// cards' marks and a grade's mark totals (the portal's learner list).
+// version filed twice) and the ledger of this year and four before it: the dashboard summary, the
+// portal's status feed (which reads the summary and the register as well), a grade's broadsheet
+// (2,222 learners), a class mean, 2,000 report cards' marks and a grade's mark totals (the
+// portal's learner list).
 //
 // Each read's whole function is timed against its anchor: the statements ffffadee (the program
 // before a mark kept its sitting) ran for the same read, recorded from that program on this school
@@ -74,6 +75,9 @@ bool seed(const QSqlDatabase &db) {
                              .examType = QStringLiteral("end term"),
                              .score = double(id % 101)}))
             return false;
+    // The ledger a school of that size holds: three rows a learner this year, and the years before.
+    if (!seeder.addFeeLedger(3 * kLearners, kLearners) || !seeder.addEarlierLedgerYears(kLearners))
+        return false;
     if (!seeder.commit()) return false;
     QSqlQuery settings(db);
     return settings.exec(QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', "

@@ -1,10 +1,17 @@
-// The portal's status feed on a generated school (2,000 learners, 120 staff, a year of register
-// marks, 60,000 marks, 20,000 ledger rows, 300 gate passes, 40 devices), with the clock pinned.
+// The portal's status feed on a generated school of a year (20,000 learners by default,
+// QUELLORA_BENCH_PORTAL_LEARNERS otherwise; 120 staff, nine marks and three ledger rows a
+// learner, a fortnight of register marks, 300 gate passes, 40 devices) whose ledger also holds
+// four earlier years, as a school's file does, with the clock pinned.
 //
-// First the feed's build alone, against an anchor doing the same work bare: the statements the
-// build runs (recorded from one build through SQLite's own trace) run raw on the same
-// connection, every value made a Qt value, and the same bytes written from the feed's values
-// by a plain string builder. Goal: within 1.25 times it, on the minimums of interleaved rounds.
+// First the head's feed built alone, against an anchor doing the same work the plainest sound
+// way: the reads the feed needs, written here by hand (never recorded from the program, so a read
+// the program doubles or a walk of the ledger it adds shows), run raw on the same connection,
+// every value made a Qt value, and the same bytes written from the feed's values by a plain
+// string builder. Goal: within 1.25 times it, on the pairs of interleaved rounds.
+//
+// Then fifty phones asking at once, each with its own session and connection, against one phone
+// alone, in turn, each right after a write to the file: the last of the fifty answered is held to
+// two seconds.
 //
 // Then 50 phones, as a class of staff leaves the page open: in another process 50 clients,
 // each with its own session token and a new connection per request, poll every five seconds
@@ -30,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,20 +86,80 @@ int serveCanned(const QString &replyFile) {
     return QCoreApplication::exec();
 }
 
-// The statements one build runs, as SQLite ran them, with their values written in.
-QStringList recordStatements(sqlite3 *db, const std::function<void()> &build) {
-    QStringList statements;
-    const auto trace = [](unsigned, void *context, void *statement, void *) -> int {
-        if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
-            static_cast<QStringList *>(context)->append(QString::fromUtf8(sql));
-            sqlite3_free(sql);
-        }
-        return 0;
+// What a feed for the school's head shows, read the plainest sound way, written here by hand
+// rather than recorded from the program, so that a read the program doubles or a walk it adds
+// shows against it: the school's names, the learners counted by grade, gender and boarding, the
+// staff, the ledger's bills, payments by method and month, the owing learners' balances as the
+// file settles them, the loans, the register of today and the week, the marks by level and this
+// year's counted marks by subject, the latest activity, the passes, the staff with today's punches
+// and the week's, the roster and today's lessons, the learners, and the devices.
+QStringList plainFeedStatements(const QDate &today, const QString &year) {
+    const QString date = today.toString(Qt::ISODate);
+    const QString next = today.addDays(1).toString(Qt::ISODate);
+    QStringList statements = {
+        QStringLiteral("SELECT key, value FROM school_settings WHERE key IN ('school_name', 'campus_name', "
+                       "'academic_year')"),
+        QStringLiteral("SELECT grade_level, gender, boarding_status, COUNT(*) FROM students WHERE status = "
+                       "'Active' GROUP BY grade_level, gender, boarding_status"),
+        QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"),
+        QStringLiteral("SELECT tx_type, SUM(amount) FROM fee_transactions WHERE tx_type IN ('INVOICE', "
+                       "'CREDIT_NOTE') GROUP BY tx_type"),
+        QStringLiteral("SELECT payment_method, SUM(amount) FROM fee_transactions WHERE tx_type = 'PAYMENT' "
+                       "GROUP BY payment_method"),
+        QStringLiteral(
+            "SELECT substr(tx_date, 1, 7) AS ym, SUM(amount) FROM fee_transactions WHERE tx_type = "
+            "'PAYMENT' GROUP BY ym ORDER BY ym DESC LIMIT 6"),
+        QStringLiteral("SELECT TOTAL(balance_cents) FROM learner_balances WHERE balance_cents > 0"),
+        QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"),
+        QStringLiteral("SELECT rubric_level, COUNT(*) FROM assessments GROUP BY rubric_level"),
+        QStringLiteral("SELECT subject, AVG(score), COUNT(*), MAX(curriculum_id) FROM assessments WHERE "
+                       "academic_year = '%1' AND superseded = 0 GROUP BY subject")
+            .arg(year),
+        QStringLiteral("SELECT created_at, actor, action, details FROM audit_logs ORDER BY id DESC LIMIT 15"),
+        QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"),
+        QStringLiteral("SELECT * FROM gate_passes ORDER BY id DESC"),
+        QStringLiteral("SELECT * FROM staff ORDER BY staff_no"),
+        QStringLiteral(
+            "SELECT d.*, s.full_name FROM teacher_duties d LEFT JOIN staff s ON s.id = d.teacher_id "
+            "ORDER BY d.id"),
+        QStringLiteral("SELECT t.*, s.full_name FROM timetable_entries t LEFT JOIN staff s ON s.id = "
+                       "t.teacher_id WHERE t.day_of_week = '%1' ORDER BY t.teacher_id, t.slot_label")
+            .arg(QLocale::c().dayName(today.dayOfWeek())),
+        QStringLiteral(
+            "SELECT mapped_person_id, device_user_id, MIN(punch_timestamp) FROM "
+            "biometric_punch_logs WHERE mapped_person_type = 'STAFF' AND punch_timestamp >= '%1' AND "
+            "punch_timestamp < '%2' GROUP BY mapped_person_id, device_user_id")
+            .arg(date, next),
+        QStringLiteral(
+            "SELECT id, admission_no, full_name, grade_level, stream, status FROM students ORDER BY "
+            "admission_no"),
+        QStringLiteral("SELECT * FROM hardware_devices ORDER BY is_default DESC, category, name"),
     };
-    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
-    build();
-    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    for (int day = 0; day < 5; ++day) {
+        const QString on = monday.addDays(day).toString(Qt::ISODate);
+        const QString after = monday.addDays(day + 1).toString(Qt::ISODate);
+        statements << QStringLiteral("SELECT status, COUNT(*) FROM attendance WHERE att_date = '%1' GROUP BY "
+                                     "status")
+                          .arg(on)
+                   << QStringLiteral(
+                          "SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN "
+                          "CAST(mapped_person_id AS TEXT) ELSE NULLIF(device_user_id, '') END) FROM "
+                          "biometric_punch_logs WHERE mapped_person_type = 'STAFF' AND "
+                          "punch_timestamp >= '%1' AND punch_timestamp < '%2'")
+                          .arg(on, after);
+    }
+    statements << QStringLiteral(
+                      "SELECT status, COUNT(*) FROM attendance WHERE att_date = '%1' GROUP BY status")
+                      .arg(date);
     return statements;
+}
+
+// Learners of the bench's school: QUELLORA_BENCH_PORTAL_LEARNERS when set, else 20,000.
+int portalLearners() {
+    bool ok = false;
+    const int learners = qEnvironmentVariableIntValue("QUELLORA_BENCH_PORTAL_LEARNERS", &ok);
+    return ok && learners > 0 ? learners : 20000;
 }
 
 // JSON text the plain way: a value at a time into one byte array, keys in the object's order.
@@ -173,6 +241,28 @@ std::vector<double> samplesOf(const QJsonArray &array) {
     return ms;
 }
 
+// Each phone asks the feed once, all at the same moment (portal_clients.py --at-once): the
+// milliseconds each waited for its answer, none when any failed.
+std::vector<double> askAtOnce(quint16 port, const QStringList &tokens) {
+    QProcess phones;
+    phones.start(QStringLiteral("python3"), {QStringLiteral(QUELLORA_BENCH_DIR "/portal_clients.py"),
+                                             QString::number(port), QStringLiteral("--at-once")});
+    if (!phones.waitForStarted(10000)) return {};
+    phones.write(tokens.join(QLatin1Char('\n')).toLatin1());
+    phones.closeWriteChannel();
+    // The portal answers on this thread's event loop.
+    QEventLoop loop;
+    QObject::connect(&phones, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (phones.state() != QProcess::NotRunning) loop.exec();
+    const QByteArray out = phones.readAllStandardOutput();
+    const QJsonObject results = QJsonDocument::fromJson(out).object();
+    if (results.value(QStringLiteral("failures")).toInt(-1) != 0) {
+        qWarning("phones asking at once: %s %s", out.constData(), phones.readAllStandardError().constData());
+        return {};
+    }
+    return samplesOf(results.value(QStringLiteral("portal")).toArray());
+}
+
 // One phone account for each client: most of them teachers, every tenth the principal's office.
 QStringList phoneTokens() {
     QSqlQuery insert(DatabaseManager::instance()->database());
@@ -203,14 +293,27 @@ int main(int argc, char *argv[]) {
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
     Clock::pin(QDateTime(kToday, kNow));
+    // As a school of that size holds a year: nine marks and three ledger rows a learner, a
+    // fortnight of register marks (the feed reads today's and the week's), on top of the earlier
+    // years' ledger.
+    Shape shape = kPortalSchool;
+    shape.active = portalLearners();
+    shape.marks = 9 * shape.active;
+    shape.ledger = 3 * shape.active;
+    shape.audit = shape.active;
+    shape.schoolDays = 10;
+    shape.name = QStringLiteral("%1-learner school").arg(QLocale(QLocale::English).toString(shape.active));
     {
         QElapsedTimer seeding;
         seeding.start();
-        if (!dbm->openDatabase(dir.filePath(QStringLiteral("portal.sqlite3"))) || !seedPortalSchool()) {
+        if (!dbm->openDatabase(dir.filePath(QStringLiteral("portal.sqlite3"))) || !seedPortalSchool(shape)) {
             report.note(QStringLiteral("cannot seed the portal school"));
             return 1;
         }
-        report.note(QStringLiteral("portal school seeded in %1 s").arg(seeding.elapsed() / 1000.0));
+        report.note(QStringLiteral("%1 seeded in %2 s, its ledger with %3 earlier years")
+                        .arg(shape.name)
+                        .arg(seeding.elapsed() / 1000.0)
+                        .arg(shape.earlierLedgerYears));
     }
     const QStringList tokens = phoneTokens();
     SchoolLanServer *portal = SchoolLanServer::instance();
@@ -218,25 +321,36 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("cannot start the portal"));
         return 1;
     }
-    const QString role = QStringLiteral("Teacher");
-    const QByteArray feed = portal->buildStatusJson(0, role).value();
+    // The head's feed, which shows the school's money: its pending fees among them.
+    dbm->setCurrentUser(benchPrincipal());
+    const QString role = QStringLiteral("Principal");
+    const Fetched<QByteArray> built = portal->buildStatusJson(0, role);
+    if (!built.ok()) {
+        report.note(QStringLiteral("the feed could not be built: %1").arg(built.why()));
+        return 1;
+    }
+    const QByteArray feed = built.value();
 
-    // The build against its statements run bare and its bytes written the plain way.
+    // The build against the same reads done the plainest sound way and its bytes written plainly.
     sqlite3 *handle = sqliteHandle(dbm->database());
-    std::vector<std::unique_ptr<RawStatement>> statements;
-    for (const QString &statement :
-         recordStatements(handle, [&] { (void)portal->buildStatusJson(0, role).value(); })) {
-        statements.push_back(std::make_unique<RawStatement>(handle, statement));
-        if (!statements.back()->ok()) {
-            report.note(QStringLiteral("cannot prepare a recorded statement: %1").arg(statement.left(120)));
-            return 1;
-        }
+    const QString year = dbm->getSetting(QStringLiteral("academic_year"), QString()).value();
+    RawStatements plainReads(handle, plainFeedStatements(kToday, year));
+    if (!plainReads.ok()) {
+        report.note(QStringLiteral("cannot prepare the plain reads"));
+        return 1;
     }
     const QJsonObject feedValues = QJsonDocument::fromJson(feed).object();
+    if (!feedValues.value(QStringLiteral("metrics"))
+             .toObject()
+             .contains(QStringLiteral("outstanding_balance")) ||
+        feedValues.value(QStringLiteral("students")).toArray().size() < shape.active) {
+        report.note(QStringLiteral("the head's feed shows no pending fees or not every learner"));
+        return 1;
+    }
     QByteArray plain;
+    int plainFailures = 0;
     const auto bareBuild = [&] {
-        for (const auto &statement : statements)
-            statement->run(RawValues::QtValues);
+        plainFailures += plainReads.run() < 0;
         plain.clear();
         appendPlainJson(plain, feedValues);
     };
@@ -248,10 +362,45 @@ int main(int argc, char *argv[]) {
     const int buildRounds = intArgument(argc, argv, 2, 15);
     const Paired build =
         interleave(buildRounds, bareBuild, [&] { (void)portal->buildStatusJson(0, role).value(); });
+    if (plainFailures > 0) {
+        report.note(QStringLiteral("the plain reads failed %1 times").arg(plainFailures));
+        return 1;
+    }
     report.compare(
-        QStringLiteral("feed build, 2,000 learners"),
-        QStringLiteral("its %1 statements run bare, the same bytes written plainly").arg(statements.size()),
-        build, Goal::ratioAtMost(1.25).onMinimums());
+        QStringLiteral("feed build, %1").arg(shape.name),
+        QStringLiteral("its %1 reads done plainly, the same bytes written plainly").arg(plainReads.size()),
+        build, Goal::ratioAtMost(1.25).onPairs());
+
+    // Fifty phones asking at once, against one phone alone, in turn: the last of the fifty to be
+    // answered is what the slowest phone waits. Each asks after a write to the file, as a desk's
+    // posting makes every phone's next poll read the school again.
+    const int burstRounds = intArgument(argc, argv, 3, 5);
+    Paired bursts;
+    QSqlQuery touch(dbm->database());
+    int touches = 0;
+    const auto written = [&] {
+        touch.prepare(
+            QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('bench_written', ?) ON "
+                           "CONFLICT(key) DO UPDATE SET value = excluded.value"));
+        touch.addBindValue(QString::number(++touches));
+        return touch.exec();
+    };
+    for (int round = 0; round < burstRounds; ++round) {
+        const std::vector<double> alone =
+            written() ? askAtOnce(portal->port(), tokens.mid(0, 1)) : std::vector<double>();
+        const std::vector<double> fifty =
+            written() ? askAtOnce(portal->port(), tokens) : std::vector<double>();
+        if (alone.size() != 1 || fifty.size() != std::size_t(kPhones)) {
+            report.note(QStringLiteral("the phones asking at once failed"));
+            return 1;
+        }
+        bursts.anchor.ms.push_back(alone.front());
+        bursts.path.ms.push_back(*std::max_element(fifty.begin(), fifty.end()));
+    }
+    report.compare(QStringLiteral("last of 50 phones asking at once, %1").arg(shape.name),
+                   QStringLiteral("one phone alone"), bursts, Goal::none());
+    report.value(QStringLiteral("last of 50 phones asking at once, median"), bursts.path.median(),
+                 QStringLiteral("ms"), 2000.0);
 
     QTemporaryDir cannedDir;
     QFile cannedReply(cannedDir.filePath(QStringLiteral("reply")));

@@ -179,6 +179,7 @@ const QList<LaterTables> &laterVersionsTables() {
         {{QStringLiteral("learner_class_history")}, {}},
         {{QStringLiteral("portal_sign_in_failures"), QStringLiteral("portal_request_answers")},
          {QStringLiteral("fee_transactions.reference_key"), QStringLiteral("pocket_money_ledger.ref_key")}},
+        {{QStringLiteral("learner_balances")}, {}},
     };
     return generations;
 }

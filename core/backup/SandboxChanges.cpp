@@ -74,6 +74,8 @@ bool watchSandboxChanges(const QSqlDatabase &db, QString *error) {
         QStringLiteral("DELETE FROM temp.%1").arg(kCounter),
         QStringLiteral("INSERT INTO temp.%1 (changed) VALUES (0)").arg(kCounter)};
     for (const QString &table : schemaTables()) {
+        // Settled by the file from the ledger: a payment is one change to discard, not two.
+        if (table == QLatin1String("learner_balances")) continue;
         const Fetched<QStringList> columns = columnsOf(db, table);
         if (!columns.ok()) {
             if (error) *error = columns.why();

@@ -38,19 +38,23 @@ Money atLeastZero(Money amount) {
     return amount.isNegative() ? Money() : amount;
 }
 
-// What the learners still owe: each learner's invoices less their credit notes and payments (the
-// lines billed and collected count), summed over those who owe. A learner in credit owes nothing
-// and lends nothing to the others: netted, one advance payment hid a class's debts. Each amount is
-// taken to whole cents before it is added; the ledger's balance index holds the rows, already in
-// learners' order. The types are tested on each entry ("+tx_type" keeps them off an index): the
-// planner, keeping no statistics, otherwise sought them in the index of types and sorted every
-// row of the ledger by learner, which took twice as long as walking the balance index.
+// What the learners still owe: each learner's invoices less their credit notes and payments, summed
+// over those who owe. A learner in credit owes nothing and lends nothing to the others: netted, one
+// advance payment hid a class's debts. Each balance is settled in whole cents as the ledger is
+// written (learner_balances), so the owing learners are read from their index, whatever the years
+// of ledger behind them. Should another program have taken a balance trigger away since the file
+// was opened, the balances no longer follow the ledger, and the ledger itself is walked: each
+// learner's rows summed in cents, the types tested on each entry ("+tx_type" keeps them off an
+// index, so the balance index is walked in learners' order instead of every row sorted).
 Fetched<Money> readPending(const QSqlDatabase &db) {
-    SqlQuery owed(
-        db, QStringLiteral("SELECT TOTAL(owed) AS total FROM (SELECT ") +
-                centsTotalSql(QStringLiteral("CASE WHEN tx_type = 'INVOICE' THEN amount ELSE -amount END")) +
-                QStringLiteral(" AS owed FROM fee_transactions WHERE +tx_type IN ('INVOICE', 'CREDIT_NOTE', "
-                               "'PAYMENT') GROUP BY student_id) WHERE owed > 0"));
+    SqlQuery owed(db, QStringLiteral(
+                          "SELECT CASE WHEN %1 THEN (SELECT TOTAL(balance_cents) FROM learner_balances WHERE "
+                          "balance_cents > 0) ELSE (SELECT TOTAL(owed) FROM (SELECT %2 AS owed FROM "
+                          "fee_transactions WHERE +tx_type IN ('INVOICE', 'CREDIT_NOTE', 'PAYMENT') GROUP BY "
+                          "student_id) WHERE owed > 0) END AS total")
+                          .arg(balancesSettledCondition(),
+                               centsTotalSql(QStringLiteral(
+                                   "CASE WHEN tx_type = 'INVOICE' THEN amount ELSE -amount END"))));
     return readCentsTotal(owed, "total");
 }
 

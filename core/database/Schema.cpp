@@ -434,6 +434,14 @@ const QStringList &baseStatements() {
                        "PRIMARY KEY (caller, route, request_id))"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_portal_request_answers_received ON "
                        "portal_request_answers (received_at)"),
+        // What each learner owes, in whole cents: the invoices less the credit notes and payments,
+        // each amount as the ledger's totals take it. Settled by the file's own triggers as the
+        // ledger is written (ledgerBalanceTriggers), so the school's pending fees are read from
+        // the learners who owe, not by walking years of ledger at every dashboard and phone poll.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS learner_balances (student_id INTEGER PRIMARY KEY, "
+                       "balance_cents INTEGER NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_learner_balances_owed ON learner_balances "
+                       "(balance_cents) WHERE balance_cents > 0"),
     };
     return statements;
 }
@@ -611,6 +619,50 @@ const QStringList &referenceKeyTriggers() {
     return statements;
 }
 
+// The ledger's rows a learner's balance counts, and what one of them, the row `row` (NEW or OLD) of
+// a trigger, adds to it (sign "-" takes it away): the figure the ledger's totals read, as cents.
+const QLatin1String kOwedTypes("('INVOICE', 'CREDIT_NOTE', 'PAYMENT')");
+
+QString owedCents(const char *row) {
+    const QString signedAmount =
+        QStringLiteral("CASE WHEN %1.tx_type = 'INVOICE' THEN %1.amount ELSE -%1.amount END")
+            .arg(QLatin1String(row));
+    return QStringLiteral("CAST(%1 AS INTEGER)").arg(boundedCentsSql(signedAmount));
+}
+
+QString settleBalance(const char *row, const char *sign) {
+    return QStringLiteral(
+               "INSERT INTO learner_balances (student_id, balance_cents) SELECT %1.student_id, %2%3 "
+               "WHERE %1.tx_type IN %4 ON CONFLICT (student_id) DO UPDATE SET balance_cents = "
+               "balance_cents + excluded.balance_cents; ")
+        .arg(QLatin1String(row), QLatin1String(sign), owedCents(row), kOwedTypes);
+}
+
+// Counted by the file itself, so every writer of the ledger (a desk, a phone, a closing, a tool
+// writing plain SQL) keeps each learner's balance right: an added row adds, a removed row takes
+// away, a changed one does both.
+const QStringList &ledgerBalanceTriggers() {
+    static const QStringList statements = {
+        QStringLiteral(
+            "CREATE TRIGGER fee_transactions_balance_added AFTER INSERT ON fee_transactions BEGIN ") +
+            settleBalance("NEW", "") + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER fee_transactions_balance_removed AFTER DELETE ON fee_transactions "
+                       "BEGIN ") +
+            settleBalance("OLD", "-") + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER fee_transactions_balance_changed AFTER UPDATE OF student_id, tx_type, "
+                       "amount ON fee_transactions BEGIN ") +
+            settleBalance("OLD", "-") + settleBalance("NEW", "") + QStringLiteral("END"),
+    };
+    return statements;
+}
+
+// Noted once the balances are settled from the whole ledger; taken away whenever a balance
+// trigger had to be made (a file of an earlier version, or one whose triggers another program
+// dropped), as the ledger may then have been written without them.
+const QLatin1String kBalancesMarkKey("learner_balances_settled_as");
+// Raised whenever a balance counts otherwise, so every balance is settled again at the next open.
+constexpr int kBalancesVersion = 1;
+
 // Counted by the file itself, so every writer of a role, a state, a username, a password set by
 // someone other than its owner (marked must_choose_password) or a guardian phone (a desk, an
 // import, a second program) ends the portal's and the desks' sessions made before. Written as
@@ -754,8 +806,8 @@ bool settleTriggers(const QSqlDatabase &db, QString *error) {
         if (query.failed()) return fail(error, step, query.errorText());
     }
     QList<std::pair<QString, QString>> due;
-    for (const QStringList *triggers :
-         {&sessionChangeTriggers(), &markSittingTriggers(), &referenceKeyTriggers()})
+    for (const QStringList *triggers : {&sessionChangeTriggers(), &markSittingTriggers(),
+                                        &referenceKeyTriggers(), &ledgerBalanceTriggers()})
         for (const QString &statement : *triggers) {
             const QString name = statement.section(QLatin1Char(' '), 2, 2);
             if (stored.value(name) != statement) due.append({name, statement});
@@ -767,6 +819,11 @@ bool settleTriggers(const QSqlDatabase &db, QString *error) {
         if (!execStatement(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name), &reason) ||
             !execStatement(db, statement, &reason))
             return fail(error, statement.simplified(), reason);
+        if (ledgerBalanceTriggers().contains(statement)) {
+            SqlQuery unsettle(db, QStringLiteral("DELETE FROM school_settings WHERE key = ?"));
+            unsettle.add(QString(kBalancesMarkKey));
+            if (!unsettle.exec(&reason)) return fail(error, step, reason);
+        }
     }
     if (!transaction.commit(&reason)) return fail(error, step, reason);
     return true;
@@ -1078,6 +1135,47 @@ bool keyMarkSittings(const QSqlDatabase &db, QString *error, const LongWork *wor
     return true;
 }
 
+const QString kBalancesStep = QStringLiteral("Settling the learners' balances");
+
+bool balancesToSettle(const QSqlDatabase &db, bool *pending, QString *error) {
+    QString reason, settled;
+    if (!storedFolding(db, kBalancesMarkKey, &settled, &reason)) return fail(error, kBalancesStep, reason);
+    *pending = settled != QString::number(kBalancesVersion);
+    return true;
+}
+
+// Settles every learner's balance from the whole ledger, in one transaction with the note that it
+// is done, when the file has none: the triggers keep them from then on. An open finding the note
+// reads one setting.
+bool settleBalances(const QSqlDatabase &db, QString *error, const LongWork *work) {
+    const QString &step = kBalancesStep;
+    QString reason;
+    bool pending = false;
+    if (!balancesToSettle(db, &pending, error)) return false;
+    if (!pending) return true;
+    if (work) {
+        if (work->cancelled()) return fail(error, step, kUpgradeStopped);
+        work->reach(0, step);
+    }
+    TransactionGuard batch(db);
+    if (!batch.isOpen()) return fail(error, step, batch.openError());
+    const QStringList statements = {
+        QStringLiteral("DELETE FROM learner_balances"),
+        QStringLiteral("INSERT INTO learner_balances (student_id, balance_cents) SELECT student_id, "
+                       "CAST(TOTAL(%1) AS INTEGER) FROM fee_transactions WHERE tx_type IN %2 GROUP BY "
+                       "student_id")
+            .arg(owedCents("fee_transactions"), kOwedTypes),
+    };
+    for (const QString &statement : statements)
+        if (!execStatement(db, statement, &reason)) return fail(error, step, reason);
+    SqlQuery remember(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    remember.add(QString(kBalancesMarkKey)).add(QString::number(kBalancesVersion));
+    if (!remember.exec(&reason)) return fail(error, step, reason);
+    if (!batch.commit(&reason)) return fail(error, step, reason);
+    return true;
+}
+
 } // namespace
 
 const QStringList &schemaTables() {
@@ -1130,6 +1228,20 @@ const QStringList &earlierDefinitions() {
     return statements;
 }
 
+QString balancesSettledCondition() {
+    QStringList names;
+    for (const QString &statement : ledgerBalanceTriggers())
+        names << QLatin1Char('\'') + statement.section(QLatin1Char(' '), 2, 2) + QLatin1Char('\'');
+    return QStringLiteral(
+               "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = "
+               "'fee_transactions' AND name IN (%1)) = %2 AND EXISTS (SELECT 1 FROM school_settings "
+               "WHERE key = '%3' AND value = '%4')")
+        .arg(names.join(QLatin1String(", ")))
+        .arg(names.size())
+        .arg(kBalancesMarkKey)
+        .arg(kBalancesVersion);
+}
+
 QString missedMarkCondition() {
     return QStringLiteral("status IS NOT 'Present' AND status IS NOT 'Late'");
 }
@@ -1152,6 +1264,8 @@ bool applySchema(const QSqlDatabase &db, QString *error, Keying keying) {
 
 bool keyingPending(const QSqlDatabase &db, bool *pending, QString *error) {
     bool again = false, sittings = false;
+    if (!balancesToSettle(db, pending, error)) return false;
+    if (*pending) return true;
     if (!referencesToKey(db, pending, &again, error)) return false;
     if (*pending) return true;
     if (!sittingsToKey(db, &sittings, &again, error)) return false;
@@ -1160,7 +1274,8 @@ bool keyingPending(const QSqlDatabase &db, bool *pending, QString *error) {
 }
 
 bool keySchoolFile(const QSqlDatabase &db, QString *error, const LongWork *work) {
-    return keyReferences(db, error, work) && keyMarkSittings(db, error, work);
+    return settleBalances(db, error, work) && keyReferences(db, error, work) &&
+           keyMarkSittings(db, error, work);
 }
 
 } // namespace quellora

@@ -686,7 +686,11 @@ Money SqlQuery::centsTotal(const char *column) const {
 }
 
 QString centsTotalSql(const QString &amountExpression) {
-    return QStringLiteral("TOTAL(MIN(MAX(ROUND((%1) * 100), -%2), %2))")
+    return QStringLiteral("TOTAL(%1)").arg(boundedCentsSql(amountExpression));
+}
+
+QString boundedCentsSql(const QString &amountExpression) {
+    return QStringLiteral("MIN(MAX(ROUND((%1) * 100), -%2), %2)")
         .arg(amountExpression, amountCeilingCentsSql());
 }
 

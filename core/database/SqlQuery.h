@@ -265,6 +265,9 @@ template <typename Record, typename Read, typename Same>
 // each amount is rounded to the cent and held within what the operations take (10^13), and the
 // sum is TOTAL's, exact to the cent while it stays below 2^53 cents. Read with centsTotal.
 QString centsTotalSql(const QString &amountExpression);
+// One amount of that sum: the amount expression as whole cents, held within the same bound, so a
+// figure settled row by row adds up to what centsTotalSql reads over the same rows.
+QString boundedCentsSql(const QString &amountExpression);
 // The rows on which that bound changes anything: an amount column beyond what the operations
 // take, or holding no number. A ledger the program wrote has none, and an index made with this
 // condition (see the schema) finds any in one look.

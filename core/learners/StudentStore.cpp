@@ -5,6 +5,7 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/OneRow.h"
+#include "core/database/Schema.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
@@ -27,40 +28,52 @@ namespace quellora {
 
 namespace {
 
-// The balance is summed in the statement itself, one correlated sub-select per learner,
-// served by the (student_id, tx_type) index, so a list never costs a query per learner.
-// Each amount is taken to whole cents before it is added, so the sum is exact however many
-// small payments it holds, and no stored figure can make it fail for the whole register.
-// Holding every amount within bounds costs a register of years of ledger a fifth of its read,
-// and changes nothing unless some row lies beyond them: whether one does is asked once for the
-// whole statement, through the index of such rows, and only then is each amount held.
-const QString kSignedAmount =
-    QStringLiteral("CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END");
-const QString kLearnerLedger = QStringLiteral(" FROM fee_transactions f WHERE f.student_id = s.id)");
-const QString kStudentColumns =
-    QLatin1String(
-        "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
-        "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
-        "CASE WHEN (SELECT EXISTS (SELECT 1 FROM fee_transactions WHERE ") +
-    beyondCentsBoundSql(QStringLiteral("amount")) + QLatin1String(")) THEN (SELECT ") +
-    centsTotalSql(kSignedAmount) + kLearnerLedger + QLatin1String(" ELSE (SELECT ") +
-    unboundCentsTotalSql(kSignedAmount) + kLearnerLedger +
-    QLatin1String(" END AS balance_cents, "
-                  "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, "
-                  "COALESCE(s.previous_school, '') AS previous_school, "
-                  "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
-                  "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, "
-                  "COALESCE(s.medical_conditions, '') AS medical_conditions, "
-                  "COALESCE(s.emergency_phone, '') AS emergency_phone, "
-                  "COALESCE(s.fee_locked, 0) AS fee_locked, "
-                  "COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
-                  "COALESCE(s.transfer_notes, '') AS transfer_notes, "
-                  "COALESCE(s.blood_group, '') AS blood_group, "
-                  "COALESCE(s.allergies_notes, '') AS allergies_notes, "
-                  "COALESCE(s.admission_date, '') AS admission_date, "
-                  "COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
-                  "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no "
-                  "FROM students s");
+// A learner's balance as the file settles it when the ledger is written (learner_balances), one
+// look-up per learner, so a register never walks years of ledger. Should another program have
+// taken a balance trigger away since the file was opened, the settled balances no longer follow
+// the ledger, and each learner's own rows are summed instead, in the statement itself (one
+// correlated sub-select per learner, served by the balance index): invoices less credit notes
+// and payments, as the settled balance counts them. Each amount is taken to whole cents before it
+// is added, so the sum is exact however many small payments it holds, and no stored figure can make
+// it fail for the whole register. Holding every amount within bounds costs such a walk a fifth of
+// its read and changes nothing unless some row lies beyond them: whether one does is asked once for
+// the whole statement, through the index of such rows, and only then is each amount held.
+const QString &studentColumns() {
+    static const QString columns = []() -> QString {
+        const QString signedAmount =
+            QStringLiteral("CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END");
+        const QString learnerLedger = QStringLiteral(
+            " FROM fee_transactions f WHERE f.student_id = s.id AND f.tx_type IN ('INVOICE', 'CREDIT_NOTE', "
+            "'PAYMENT'))");
+        return QLatin1String("SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, "
+                             "s.grade_level, s.stream, s.pathway, s.boarding_status, s.guardian_name, "
+                             "s.guardian_phone, s.guardian_email, s.status, CASE WHEN ") +
+               balancesSettledCondition() +
+               QLatin1String(
+                   " THEN COALESCE((SELECT b.balance_cents FROM learner_balances b WHERE b.student_id = "
+                   "s.id), 0) WHEN (SELECT EXISTS (SELECT 1 FROM fee_transactions WHERE ") +
+               beyondCentsBoundSql(QStringLiteral("amount")) + QLatin1String(")) THEN (SELECT ") +
+               centsTotalSql(signedAmount) + learnerLedger + QLatin1String(" ELSE (SELECT ") +
+               unboundCentsTotalSql(signedAmount) + learnerLedger +
+               QLatin1String(" END AS balance_cents, "
+                             "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, "
+                             "COALESCE(s.previous_school, '') AS previous_school, "
+                             "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
+                             "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, "
+                             "COALESCE(s.medical_conditions, '') AS medical_conditions, "
+                             "COALESCE(s.emergency_phone, '') AS emergency_phone, "
+                             "COALESCE(s.fee_locked, 0) AS fee_locked, "
+                             "COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
+                             "COALESCE(s.transfer_notes, '') AS transfer_notes, "
+                             "COALESCE(s.blood_group, '') AS blood_group, "
+                             "COALESCE(s.allergies_notes, '') AS allergies_notes, "
+                             "COALESCE(s.admission_date, '') AS admission_date, "
+                             "COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
+                             "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no "
+                             "FROM students s");
+    }();
+    return columns;
+}
 
 // Reads the rows of a learner query into records, the fee lock decided once per row by the
 // same rule for every reader.
@@ -132,7 +145,7 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
     if (!policy.ok()) return failedAs<QList<StudentRecord>>(policy);
     StudentRowReader reader(policy.value());
 
-    QString sql = kStudentColumns + QLatin1String(" WHERE 1=1");
+    QString sql = studentColumns() + QLatin1String(" WHERE 1=1");
     const QString needle = search.trimmed();
     if (!needle.isEmpty())
         sql += QLatin1String(" AND (s.full_name LIKE :search OR s.admission_no LIKE :search OR s.nemis_upi "
@@ -168,7 +181,7 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudentsFiledIn(const QString &
     StudentRowReader reader(policy.value());
     const bool byGrade = gradeFilterSet(grade);
     SqlQuery query(m_db,
-                   kStudentColumns +
+                   studentColumns() +
                        QStringLiteral(" WHERE s.id IN (SELECT h.student_id FROM learner_class_history h "
                                       "WHERE h.academic_year = :year%1) ORDER BY s.admission_no ASC")
                            .arg(byGrade ? QStringLiteral(" AND h.grade_level = :grade") : QString()));
@@ -187,7 +200,7 @@ Fetched<StudentRecord> StudentStore::fetchStudentById(int id) const {
     const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings());
     if (!policy.ok()) return failedAs<StudentRecord>(policy);
     StudentRowReader reader(policy.value());
-    SqlQuery query(m_db, kStudentColumns + QLatin1String(" WHERE s.id = ?"));
+    SqlQuery query(m_db, studentColumns() + QLatin1String(" WHERE s.id = ?"));
     query.add(id);
     Fetched<std::optional<StudentRecord>> learner =
         fetchOneRow(query, [&reader](const SqlQuery &q) { return reader.read(q); });
@@ -457,8 +470,8 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
            // A new learner is admitted today unless told otherwise; a saved one keeps what it held,
            // so a profile saved untouched never dates an earlier admission to today.
            << (!admissionDate.isEmpty() ? admissionDate
-               : isNew                     ? Clock::currentDate().toString(Qt::ISODate)
-                                           : QStringLiteral(""))
+               : isNew                  ? Clock::currentDate().toString(Qt::ISODate)
+                                        : QStringLiteral(""))
            << textOrEmpty(emergencyPhone) << trimmedOrEmpty(record.birth_cert_no)
            << trimmedOrEmpty(record.knec_assessment_no);
     values << (isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));

@@ -3,12 +3,15 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardSummary.h"
+#include "core/database/ChangeMark.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
@@ -20,8 +23,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
+#include <QMutex>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace quellora {
 
@@ -185,6 +192,95 @@ void writeDevices(CompactJson &json, const QList<HardwareDeviceRecord> &devices)
     });
 }
 
+// Polls that would read the same feed share one read of the school. A view is what a feed depends
+// on of its caller and its moment: the role it is shown to, the acting account's role and the
+// learners it reaches, the teacher asked about, the file, and the minute the feed shows (its time
+// and the teachers' next lessons are given to the minute). A poll whose thread built its view on
+// the same connection with nothing written to the file since (the connection's change mark) is
+// answered with those bytes; polls arriving while another thread builds their view wait for it and
+// take its answer, so fifty phones asking at once read the school once a view, not once each.
+class SharedFeeds {
+public:
+    static SharedFeeds &instance() {
+        static SharedFeeds feeds;
+        return feeds;
+    }
+
+    Fetched<QByteArray> feedFor(const QString &view, const QSqlDatabase &connection,
+                                const std::function<Fetched<QByteArray>()> &build) {
+        const QString kept = connection.connectionName() + u'\x1f' + view;
+        const ChangeMark mark = changeMarkOf(connection);
+        thread_local QHash<QString, std::pair<ChangeMark, QByteArray>> built;
+        if (const auto found = built.constFind(kept);
+            found != built.cend() && mark.fileVersion >= 0 && found->first == mark)
+            return Fetched<QByteArray>::rows(found->second);
+        bool builtHere = false;
+        const Fetched<QByteArray> feed = sharedBuild(view, build, &builtHere);
+        // Another thread's build began before this poll's mark was taken: it may not show a write
+        // the mark counts, so it answers this poll only and is not kept against the mark.
+        if (!feed.ok() || !builtHere) return feed;
+        // A few views a thread (a school's roles, a teacher or two), and a few megabytes: a head's
+        // feed of a large school is one or two.
+        constexpr qsizetype kKeptBytes = 4 * 1024 * 1024;
+        qsizetype bytes = feed.value().size();
+        for (const auto &[keptMark, keptFeed] : std::as_const(built))
+            bytes += keptFeed.size();
+        if (bytes > kKeptBytes) built.clear();
+        built.insert(kept, {mark, feed.value()});
+        return feed;
+    }
+
+private:
+    struct Flight {
+        bool done = false;
+        std::optional<Fetched<QByteArray>> feed;
+    };
+
+    Fetched<QByteArray> sharedBuild(const QString &view, const std::function<Fetched<QByteArray>()> &build,
+                                    bool *builtHere) {
+        std::shared_ptr<Flight> flight;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (const auto running = m_flights.constFind(view); running != m_flights.cend()) {
+                flight = *running;
+                while (!flight->done)
+                    m_landed.wait(&m_mutex);
+                return *flight->feed;
+            }
+            flight = std::make_shared<Flight>();
+            m_flights.insert(view, flight);
+        }
+        *builtHere = true;
+        const Fetched<QByteArray> feed = build();
+        QMutexLocker lock(&m_mutex);
+        flight->feed = feed;
+        flight->done = true;
+        m_flights.remove(view);
+        m_landed.wakeAll();
+        return feed;
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_landed;
+    QHash<QString, std::shared_ptr<Flight>> m_flights;
+};
+
+// The view of the feed the caller's poll reads (see SharedFeeds), or nothing when the learners
+// the acting account reaches could not be read: that poll then reads its feed alone.
+std::optional<QString> feedView(const LanExchange &exchange, int teacherId, const QSqlDatabase &connection) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const UserRecord actor = db->actingUser();
+    const Fetched<LearnerReach> reach = LearnerReach::of(connection, actor);
+    if (!reach.ok()) return std::nullopt;
+    return QStringList{exchange.caller.role,
+                       actor.role,
+                       reach.value().everybody() ? QStringLiteral("*") : reach.value().idsJson(),
+                       QString::number(teacherId),
+                       db->databasePath(),
+                       Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))}
+        .join(u'\x1f');
+}
+
 void statusRoute(LanExchange &exchange) {
     if (exchange.caller.rights.isParent()) {
         replyWithSchoolInfo(exchange, QJsonObject{{QStringLiteral("ok"), true},
@@ -192,7 +288,13 @@ void statusRoute(LanExchange &exchange) {
         return;
     }
     const int teacherId = statusTeacherId(exchange.request.queryValue(QStringLiteral("teacher_id")));
-    const Fetched<QByteArray> feed = exchange.server->buildStatusJson(teacherId, exchange.caller.role);
+    const auto build = [&exchange, teacherId] {
+        return exchange.server->buildStatusJson(teacherId, exchange.caller.role);
+    };
+    const QSqlDatabase connection = DatabaseManager::instance()->database();
+    const std::optional<QString> view = feedView(exchange, teacherId, connection);
+    const Fetched<QByteArray> feed =
+        view ? SharedFeeds::instance().feedFor(*view, connection, build) : build();
     if (!feed.ok()) {
         replyJson(exchange, 500, "Internal Server Error", lanFailure(feed.failure()));
         return;

@@ -4,6 +4,7 @@
 #include "core/backup/BackupTarget.h"
 #include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
+#include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/Schema.h"
 #include "core/database/SqlQuery.h"
@@ -987,6 +988,24 @@ private slots:
         QCOMPARE(activity.backups, 1);
         QVERIFY(dbm()->logAudit(QStringLiteral("FEE_STRUCTURE_UPDATED"), QStringLiteral("Grade 7 tuition")));
         QCOMPARE(dbm()->sandboxActivity().changes.value(), 6);
+        // A ledger row is one change, whatever the file settles from it (the learner's balance).
+        QVERIFY(exec(
+            dbm()->database(),
+            QStringLiteral("INSERT INTO students (id, admission_no, full_name, grade_level, gender, dob, "
+                           "nemis_upi, stream, pathway, boarding_status, guardian_name, guardian_phone, "
+                           "guardian_email, created_at) VALUES (1, 'ADM-SANDBOX', 'Amina', 'Grade 7', "
+                           "'F', '2014-01-01', '', 'East', '', 'Day', '', '', '', '2026-01-01')")));
+        QVERIFY(
+            exec(dbm()->database(),
+                 QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                                "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                                "recorded_by) VALUES ('R-SANDBOX', 1, 'PAYMENT', 'Tuition', 'Cash', '', 100, "
+                                "'Term 2', '2026', '2026-04-01', 'Bursar')")));
+        QCOMPARE(scalar(dbm()->database(), QStringLiteral("SELECT balance_cents FROM learner_balances WHERE "
+                                                          "student_id = 1"))
+                     .toInt(),
+                 -10000);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 8);
         QCOMPARE(sqliteCli(dbm()->databasePath(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
                                                                  "sql LIKE '%sandbox_changes%';")),
                  QStringLiteral("0"));
@@ -1986,9 +2005,10 @@ private slots:
     void earlierDemonstrationSchoolCarriesOn_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("changed");
-        // What opening adds: the marks of what it keyed and gathered (the sittings, the persons'
-        // logins, the learners' curricula); a restore adds its own entry too.
-        const QString settingsAdded = u"school_settings: 3 added"_s;
+        // What opening adds: the marks of what it keyed, gathered and settled (the sittings, the
+        // persons' logins, the learners' curricula, their balances); a restore adds its own entry
+        // too.
+        const QString settingsAdded = u"school_settings: 4 added"_s;
         QTest::newRow("its file opened") << u"file"_s << QStringList{settingsAdded};
         const QStringList restored{u"audit_logs: 1 added"_s, settingsAdded};
         QTest::newRow("its backup restored on a fresh installation") << u"fresh"_s << restored;
@@ -2037,6 +2057,27 @@ private slots:
             for (const QString &row : rows)
                 QVERIFY2(row.section(u'|', 1, 1) == referenceKey(row.section(u'|', 0, 0)), qPrintable(row));
         }
+        // Each learner's balance settled as its ledger makes it, in cents, and the pending fees
+        // the sum of what those who owe owe.
+        const QString ledgerBalances =
+            u"SELECT student_id, CAST(TOTAL(ROUND(CASE WHEN tx_type = 'INVOICE' THEN amount ELSE -amount "
+            "END * 100)) AS INTEGER) AS owed FROM fee_transactions WHERE tx_type IN ('INVOICE', "
+            "'CREDIT_NOTE', 'PAYMENT') GROUP BY student_id"_s;
+        const QStringList byHand =
+            queryRows(db, u"SELECT student_id, owed FROM (%1) WHERE owed <> 0 ORDER BY "
+                          "student_id"_s.arg(ledgerBalances));
+        QVERIFY(!byHand.isEmpty());
+        QCOMPARE(queryRows(db, u"SELECT student_id, balance_cents FROM learner_balances WHERE balance_cents "
+                               "<> 0 ORDER BY student_id"_s),
+                 byHand);
+        const qint64 owedInAll =
+            scalar(db, u"SELECT TOTAL(owed) FROM (%1) WHERE owed > 0"_s.arg(ledgerBalances)).toLongLong();
+        QVERIFY(owedInAll > 0);
+        bursaryUnderNoName();
+        const DashboardSummary summary = dbm()->fetchDashboardSummary();
+        QVERIFY2(summary.fees.ok(), qPrintable(summary.fees.why()));
+        QCOMPARE(summary.fees.value().pending.cents(), owedInAll);
+        dbm()->setCurrentUser(UserRecord());
         // Its marks keyed by sitting, one counted a sitting: the newest of the doubles.
         QCOMPARE(storedSetting(u"mark_sittings_folded_as"_s), u"2"_s);
         QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s).toInt(), 0);

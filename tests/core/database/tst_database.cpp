@@ -245,12 +245,12 @@ private slots:
                    QStringLiteral(
                        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
                 .toInt(),
-            42);
+            43);
         QCOMPARE(
             scalar(db, QStringLiteral(
                            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))
                 .toInt(),
-            47);
+            48);
 
         QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/schema.golden.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
@@ -277,8 +277,9 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")).value(), QStringLiteral("Main Campus"));
         QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")).value(), QStringLiteral("0"));
         // The four defaults, and the marks of the one-time steps an opened file has been through
-        // (reference keys and marks' sittings made by their foldings, persons' logins gathered).
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 7);
+        // (reference keys and marks' sittings made by their foldings, persons' logins gathered,
+        // learners' balances settled).
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 8);
     }
 
     void reopeningChangesNothing() {
@@ -319,7 +320,7 @@ private slots:
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
                                                      "'trigger'"))
                      .toInt(),
-                 9);
+                 12);
         const int schema = scalar(scratch.db(), QStringLiteral("PRAGMA schema_version")).toInt();
         dbm->closeDatabase();
         QVERIFY(dbm->openDatabase(scratch.path()));

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -507,6 +508,40 @@ private slots:
                                         "duty_days) SELECT MAX(id), 'Week 9', 'Gate', 'Mon' FROM staff")));
         }
         QCOMPARE(statements(), small);
+    }
+
+    // Polls of one view share its read only while nothing changed: a payment posted between two
+    // polls (by another connection, as a desk posts it), or the next minute, is in the next poll.
+    void aPollReadsWhatChangedSinceTheLast_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a payment posted at the desk") << u"payment"_s;
+        QTest::newRow("a minute later") << u"minute"_s;
+    }
+
+    void aPollReadsWhatChangedSinceTheLast() {
+        QFETCH(QString, change);
+        seedSchool();
+        const QString token = m_server->issueSessionToken(u"amina"_s, u"Principal"_s);
+        const auto poll = [&] { return parsed(getBody(m_port, "/api/status", token)); };
+        const QJsonObject first = poll();
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(poll(), first);
+        if (change == u"payment"_s) {
+            QVERIFY(exec(m_database->db(),
+                         u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                         "payment_method, reference_code, amount, term, academic_year, tx_date, recorded_by) "
+                         "VALUES ('R-NEW', 2, 'PAYMENT', 'Tuition', 'Cash', '', 250, 'Term 1', '2026', "
+                         "'2026-03-04', 'Bursar')"_s));
+            const QJsonObject after = poll().value(u"metrics"_s).toObject();
+            const QJsonObject before = first.value(u"metrics"_s).toObject();
+            QCOMPARE(after.value(u"total_collected"_s).toDouble(),
+                     before.value(u"total_collected"_s).toDouble() + 250.0);
+        } else {
+            Clock::pin(Clock::currentDateTime().addSecs(60));
+            QCOMPARE(poll().value(u"server_time"_s).toString(),
+                     QLocale::c().toString(Clock::currentDateTime(), u"hh:mm AP, dd MMM yyyy"_s));
+            QVERIFY(poll().value(u"server_time"_s) != first.value(u"server_time"_s));
+        }
     }
 
 private:
