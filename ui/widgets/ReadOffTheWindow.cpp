@@ -12,6 +12,7 @@ namespace {
 QMutex g_mutex;
 QSet<QThread *> g_running;
 bool g_waitsAtExit = false;
+std::function<void()> g_hook;
 
 // A read still running when the program closes would outlive the connections and the objects
 // it reads through: the application's end waits for it.
@@ -30,7 +31,15 @@ void waitForEveryRead() {
 } // namespace
 
 void start(QObject *receiver, std::function<void()> work, std::function<void()> answered) {
-    QThread *thread = QThread::create(std::move(work));
+    std::function<void()> hook;
+    {
+        const QMutexLocker lock(&g_mutex);
+        hook = g_hook;
+    }
+    QThread *thread = QThread::create([hook = std::move(hook), work = std::move(work)] {
+        if (hook) hook();
+        work();
+    });
     {
         const QMutexLocker lock(&g_mutex);
         if (!g_waitsAtExit) {
@@ -51,6 +60,11 @@ void start(QObject *receiver, std::function<void()> work, std::function<void()> 
         if (ours) thread->deleteLater();
     });
     thread->start();
+}
+
+void setReadHook(std::function<void()> hook) {
+    const QMutexLocker lock(&g_mutex);
+    g_hook = std::move(hook);
 }
 
 int running() {

@@ -15,6 +15,9 @@ namespace offthewindow {
 void start(QObject *receiver, std::function<void()> work, std::function<void()> answered);
 // How many reads are running; for tests.
 int running();
+// For tests: runs on each read's own thread before the read, so that a test can hold a read
+// while it watches the window answer. Empty for none.
+void setReadHook(std::function<void()> hook);
 } // namespace offthewindow
 
 // A read that grows with the school (a search of every ledger row) runs on a thread of its own,

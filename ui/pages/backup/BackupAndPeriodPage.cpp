@@ -4,6 +4,7 @@
 #include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
@@ -14,6 +15,7 @@
 #include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
 
@@ -31,6 +33,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -307,6 +310,17 @@ BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : Page(parent) {
     layout->addLayout(m_cardColumns, 1);
 
     connect(this, &BackupAndPeriodPage::dataRestoredOrChanged, this, &Page::schoolDataChanged);
+    // The counts follow the school's file while the page is shown: what a phone or another desk
+    // wrote is counted within a few seconds, a burst of writes once. One pragma a tick while
+    // nothing changed.
+    auto *follow = new QTimer(this);
+    follow->setInterval(kFollowIntervalMs);
+    connect(follow, &QTimer::timeout, this, [this] {
+        if (!isVisible() || !dbm()->isOpen()) return;
+        const ChangeMark now = changeMarkOf(dbm()->database());
+        if (now.fileVersion >= 0 && now != m_countedMark) countRecords();
+    });
+    follow->start();
     refreshBackupPage();
     applyResponsiveLayout();
 }
@@ -444,8 +458,53 @@ void BackupAndPeriodPage::refreshBackupPage() {
         m_sandboxBanner->hide();
     }
 
+    m_lastBackup = shownOrDash(dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s));
+    showBackupStatus();
+    countRecords();
+    m_sessionLabel->setText(u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(
+        shownOrDash(sessionTerm()), shownOrDash(sessionYear())));
+    offerClosingActions();
+    onPeriodModeChanged(m_closingActionBox->currentIndex());
+}
+
+void BackupAndPeriodPage::countRecords() {
+    if (m_counting) {
+        m_countAgain = true;
+        return;
+    }
+    m_counting = true;
+    // Taken before the count: a change committed while it runs is counted again at the next tick.
+    m_countedMark = dbm()->isOpen() ? changeMarkOf(dbm()->database()) : ChangeMark();
+    const quint64 signIn = dbm()->deskSignIns();
+    using Counted = Fetched<BackupRecordCounts>;
+    readOffTheWindow<Counted>(
+        this, [] { return countBackupRecords(DatabaseManager::instance()->database()); },
+        [this, signIn](Counted counted) {
+            m_counting = false;
+            // Counted for the desk's previous sign-in: the page reads again for the one now.
+            if (signIn == dbm()->deskSignIns()) {
+                m_counted = std::move(counted);
+                showBackupStatus();
+            } else {
+                m_countAgain = true;
+            }
+            if (!std::exchange(m_countAgain, false)) return;
+            // Writes that came during the count are counted once more, while the page is shown.
+            if (isVisible())
+                countRecords();
+            else
+                markStale();
+        });
+}
+
+void BackupAndPeriodPage::showBackupStatus() {
+    if (!m_counted) {
+        m_backupStatusLabel->setText(
+            u"Counting the school's records\u2026\nLast Encrypted Backup: %1"_s.arg(m_lastBackup));
+        return;
+    }
     // Counts that could not be read are shown unknown, never as a school with nothing to back up.
-    const Fetched<BackupRecordCounts> counted = countBackupRecords(dbm()->database());
+    const Fetched<BackupRecordCounts> &counted = *m_counted;
     const auto count = [&counted](int BackupRecordCounts::*figure) {
         return counted.ok() ? QString::number(counted.value().*figure) : u"\u2014"_s;
     };
@@ -454,11 +513,7 @@ void BackupAndPeriodPage::refreshBackupPage() {
         "Transactions\nLast Encrypted Backup: %5"_s.arg(
             count(&BackupRecordCounts::students), count(&BackupRecordCounts::staff),
             count(&BackupRecordCounts::assessments), count(&BackupRecordCounts::fee_transactions),
-            shownOrDash(dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s))));
-    m_sessionLabel->setText(u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(
-        shownOrDash(sessionTerm()), shownOrDash(sessionYear())));
-    offerClosingActions();
-    onPeriodModeChanged(m_closingActionBox->currentIndex());
+            m_lastBackup));
 }
 
 void BackupAndPeriodPage::offerClosingActions() {
@@ -814,8 +869,16 @@ void BackupAndPeriodPage::onExportPeriodClosePackage() {
     if (path.isEmpty()) return;
     const PeriodCloseOptions options = buildPeriodCloseOptions(
         year, term, m_promoteBox->isChecked(), m_carryForwardBox->isChecked(), m_gatePassBox->isChecked());
+    const QString password = m_protectionPasswordBox->text();
     QString error;
-    if (!dbm()->exportPeriodClosingPackage(path, options, m_protectionPasswordBox->text(), &error)) {
+    const bool exported = runShowingProgress(
+        this, u"Exporting Period-Closing Package"_s,
+        u"Reading the school's classes, subjects and fee lines, then sealing the package. Cancel leaves "
+        "any earlier file there as it was."_s,
+        [&](const LongWork *work) {
+            return dbm()->exportPeriodClosingPackage(path, options, password, &error, work);
+        });
+    if (!exported) {
         Prompts::instance()->critical(this, u"Export Failed"_s, error);
         return;
     }

@@ -4,6 +4,7 @@
 #include "ui/pages/Page.h"
 
 #include <QList>
+#include <QString>
 
 class QFrame;
 class QGridLayout;
@@ -15,7 +16,10 @@ class QTableView;
 namespace quellora {
 
 class GpuAnalyticsWidget;
+struct DashboardFigures;
 struct TeacherLessonRow;
+struct UserRecord;
+enum class DashboardView;
 template <class Record> class RecordTableModel;
 
 // The first page everybody sees: the header, quick actions, six figure cards that open other
@@ -62,6 +66,8 @@ public:
     QFrame *teacherPanel() const { return m_teacherPanel; }
     QTableView *teacherTable() const { return m_teacherTable; }
     QLabel *dutyLabel() const { return m_dutyLabel; }
+    // Whether the figures are being read just now; for tests.
+    bool readingFigures() const { return m_reading; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,6 +88,12 @@ private:
     void setReadKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
                         int targetPage, const QString &readError);
     void relayoutCards(int width);
+    // The school's figures grow with it: read on a thread of their own and shown when they come.
+    // Asked again while a read runs, one more read follows it, whatever the number asked.
+    void readFiguresLater();
+    void showFigures(const UserRecord &user, DashboardView view, const DashboardFigures &figures);
+    // Until the first figures for the signed-in user come, the cards show no figure.
+    void showReading();
 
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_contentWidget = nullptr;
@@ -102,6 +114,10 @@ private:
     QLabel *m_dutyLabel = nullptr;
     // The file's change mark when the page last read it.
     ChangeMark m_readMark;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    // Whose figures the cards show (the user and the desk's sign-in); empty while none are.
+    QString m_shownFor;
 };
 
 } // namespace quellora
