@@ -3,11 +3,11 @@
 // with the school, so the page reads them on a thread of its own: its refresh on the window (the
 // sandbox check, the session and the proposal of the next one) is timed against the counting
 // statement alone run bare on the same connection, the two in alternating rounds, and must take
-// at most a fifth of it; the refresh to its counts shown, answered later, at most twice it and
-// 40 ms beyond (a thread and its connection of its own). A burst of twenty writes' refreshes
-// while a count runs is counted once more, not twenty times: to its counts shown it takes at
-// most three counts. The counts must be those of the full list readers, whose cost a note shows
-// once.
+// at most a fifth of it. The refresh to its counts shown, answered later, may take at most 40 ms
+// beyond the bare count (a thread and a connection of its own, whatever the school's size, so
+// no ratio), and a burst of twenty writes' refreshes while a count runs is counted once more,
+// not twenty times: to its counts shown it takes at most 60 ms beyond two bare counts. The
+// counts must be those of the full list readers, whose cost a note shows once.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageBench.h"
@@ -103,7 +103,11 @@ int main(int argc, char *argv[]) {
             countsShown();
         });
     const Paired burst = interleave(
-        rounds, [&] { rows += counts.run(); },
+        rounds,
+        [&] {
+            rows += counts.run();
+            rows += counts.run();
+        },
         [&] {
             for (int write = 0; write < 20; ++write)
                 page.refreshBackupPage();
@@ -119,10 +123,9 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("refreshBackupPage on the window, %1").arg(kPortalSchool.name),
                    QStringLiteral("counting statement bare"), refresh, Goal::ratioAtMost(0.2));
     report.compare(QStringLiteral("refreshBackupPage to its counts shown, %1").arg(kPortalSchool.name),
-                   QStringLiteral("counting statement bare"), answered,
-                   Goal::ratioAtMost(2.0).andExtraAtMostMs(40.0));
+                   QStringLiteral("counting statement bare"), answered, Goal().andExtraAtMostMs(40.0));
     report.compare(
         QStringLiteral("twenty refreshes at once to their counts shown, %1").arg(kPortalSchool.name),
-        QStringLiteral("counting statement bare, once"), burst, Goal::ratioAtMost(3.0));
+        QStringLiteral("counting statement bare, twice"), burst, Goal().andExtraAtMostMs(60.0));
     return report.exitCode();
 }
