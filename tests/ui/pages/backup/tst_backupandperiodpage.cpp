@@ -10,6 +10,7 @@
 #include "core/security/Vault.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
+#include "support/HeldWork.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/VaultTexts.h"
@@ -33,11 +34,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
-#include <QTimer>
 #include <QtEndian>
 
 #include <atomic>
@@ -1181,33 +1180,23 @@ private slots:
         parts.protectionPassword->setText(u"pkg pass"_s);
         const QString package = m_fixture->file(u"held.qlaclose"_s);
         m_fixture->prompts.fileNames.enqueue(package);
-        QSemaphore letGo;
+        HeldWork work;
         std::atomic<bool> onTheWindow{false};
-        std::atomic<int> held{0};
         setBackupStepHook([&](const char *reached) {
             if (qstrcmp(reached, "package-read") != 0) return;
             if (QThread::currentThread() == qApp->thread()) {
                 onTheWindow = true;
                 return;
             }
-            ++held;
-            letGo.tryAcquire(1, 120000);
+            work.hold();
         });
         const auto unhook = qScopeGuard([] { setBackupStepHook({}); });
-        int turns = 0;
-        int heldAtTurn = 0;
-        QTimer window;
-        window.setInterval(1);
-        connect(&window, &QTimer::timeout, &page, [&] {
-            if (++turns != 3) return;
-            heldAtTurn = held.load();
-            letGo.release();
-        });
-        window.start();
+        work.watchWindow();
         page.onExportPeriodClosePackage();
-        window.stop();
+        work.stopWatching();
         QVERIFY2(!onTheWindow.load(), "the package was read on the window's thread");
-        QCOMPARE(heldAtTurn, 1);
+        QCOMPARE(work.held(), 1);
+        QVERIFY(work.turnsWhileHeld() >= HeldWork::kTurnsHeld);
         QCOMPARE(m_fixture->prompts.messages.last().title, u"Period-Closing Package Exported"_s);
         QVERIFY(!m_fixture->prompts.progressSteps.isEmpty());
         const Fetched<OpenedVault> opened = openEncryptedVault(package, u"pkg pass"_s);
@@ -1220,56 +1209,43 @@ private slots:
     // turning, a burst of writes meanwhile counted once more, not once a write, and counted
     // again only while the page is shown.
     void countsOffTheWindowOnceABurst() {
-        QSemaphore letGo;
-        std::atomic<int> held{0};
-        offthewindow::setReadHook([&] {
-            ++held;
-            letGo.tryAcquire(1, 120000);
-        });
+        HeldWork counts;
+        offthewindow::setReadHook([&] { counts.hold(); });
         const auto unhook = qScopeGuard([] { offthewindow::setReadHook({}); });
         BackupAndPeriodPage page;
         const PageParts parts(page);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        // Held, the count shows no figure; the window turns meanwhile.
-        QVERIFY2(held.load() <= 1 && !parts.statusLabel->text().contains(u"Students"_s),
-                 qPrintable(parts.statusLabel->text()));
+        // Held, the count shows no figure.
+        QVERIFY2(!parts.statusLabel->text().contains(u"Students"_s), qPrintable(parts.statusLabel->text()));
         for (const QString &admission : {u"ADM-1"_s, u"ADM-2"_s, u"ADM-3"_s}) {
             QVERIFY(m_fixture->addLearner(admission));
             page.refreshBackupPage();
         }
-        int turns = 0;
-        QTimer window;
-        window.setInterval(1);
-        connect(&window, &QTimer::timeout, &page, [&] {
-            if (++turns % 3 == 0) letGo.release();
-        });
-        window.start();
+        counts.watchWindow();
         QTRY_COMPARE_WITH_TIMEOUT(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s), 120000);
         QVERIFY(countsShown(page));
-        QVERIFY2(held.load() == 2, qPrintable(u"%1 counts for a burst of writes"_s.arg(held.load())));
-        window.stop();
-        while (letGo.tryAcquire()) {
-        }
+        QVERIFY2(counts.held() == 2, qPrintable(u"%1 counts for a burst of writes"_s.arg(counts.held())));
+        QVERIFY(counts.turnsWhileHeld() >= 2 * HeldWork::kTurnsHeld);
 
         // Written elsewhere while the page is shown: counted within a few ticks.
-        letGo.release();
         QVERIFY(m_fixture->addLearner(u"ADM-4"_s));
         QTRY_COMPARE_WITH_TIMEOUT(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s),
                                   40 * BackupAndPeriodPage::kFollowIntervalMs);
-        QCOMPARE(held.load(), 3);
+        QCOMPARE(counts.held(), 3);
 
         // Hidden, what is asked meanwhile waits for the page to be shown again.
+        counts.stopWatching();
         page.refreshBackupPage();
         page.refreshBackupPage();
         page.hide();
-        letGo.release();
+        counts.letGo();
         QVERIFY(countsShown(page));
-        QCOMPARE(held.load(), 4);
+        QCOMPARE(counts.held(), 4);
         QVERIFY(page.isStale());
-        letGo.release();
+        counts.letGo();
         page.show();
-        QTRY_VERIFY_WITH_TIMEOUT(held.load() == 5 && !page.countsUnderway(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(counts.held() == 5 && !page.countsUnderway(), 120000);
     }
 
     // Packages chosen on the page or handed over from outside: which prompts come, and whether

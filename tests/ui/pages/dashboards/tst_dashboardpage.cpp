@@ -7,6 +7,7 @@
 #include "core/timetable/TimetableRecords.h"
 #include "support/ContrastCheck.h"
 #include "support/EngineSentence.h"
+#include "support/HeldWork.h"
 #include "support/TextCatcher.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardPage.h"
@@ -23,15 +24,11 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
-
-#include <atomic>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -183,40 +180,29 @@ private slots:
     // let go, they show the school's. A sign-in reads the new user's figures the same way.
     void readsItsFiguresOffTheWindow() {
         DashboardFixture::signIn(u"Principal"_s);
-        QSemaphore letGo;
-        std::atomic<int> held{0};
-        offthewindow::setReadHook([&] {
-            ++held;
-            letGo.tryAcquire(1, 120000);
-        });
+        HeldWork figures;
+        offthewindow::setReadHook([&] { figures.hold(); });
         const auto unhook = qScopeGuard([] { offthewindow::setReadHook({}); });
         const QString reading = u"\u2026|Reading the school's figures\u2026"_s;
-        const QString students = u"ACTIVE STUDENTS|3|Enrolled students in session|1"_s;
-        int turns = 0;
-        int heldAtTurn = 0;
         QStringList whileHeld;
         DashboardPage page;
-        QTimer window;
-        window.setInterval(1);
-        connect(&window, &QTimer::timeout, &page, [&] {
-            if (++turns != 3) return;
-            heldAtTurn = held.load();
-            whileHeld = cardTexts(page);
-            letGo.release();
-        });
-        window.start();
-        QTRY_COMPARE_WITH_TIMEOUT(cardTexts(page).value(0), students, 120000);
-        QVERIFY2(heldAtTurn == 1, "the figures were read on the window's thread");
+        figures.watchWindow([&] { whileHeld = cardTexts(page); });
+        QTRY_COMPARE_WITH_TIMEOUT(cardTexts(page).value(0),
+                                  u"ACTIVE STUDENTS|3|Enrolled students in session|1"_s, 120000);
+        QVERIFY2(figures.held() == 1 && figures.turnsWhileHeld() >= HeldWork::kTurnsHeld,
+                 "the figures were read on the window's thread");
+        QCOMPARE(whileHeld.size(), 6);
         for (const QString &card : std::as_const(whileHeld))
             QVERIFY2(card.contains(reading), qPrintable(card));
 
         // Another user signs in: the first user's figures are not shown while the next's are read.
         DashboardFixture::signIn(u"Bursar"_s);
-        turns = 0;
+        whileHeld.clear();
         page.refreshData();
         QTRY_COMPARE_WITH_TIMEOUT(cardTexts(page).value(4), u"ACTIVE STUDENTS|3|Enrolled students|1"_s,
                                   120000);
-        QCOMPARE(held.load(), 2);
+        QCOMPARE(figures.held(), 2);
+        QCOMPARE(whileHeld.size(), 6);
         for (const QString &card : std::as_const(whileHeld))
             QVERIFY2(card.contains(reading), qPrintable(card));
     }
