@@ -1,9 +1,14 @@
 #include "ui/widgets/ReadOffTheWindow.h"
 
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 namespace quellora::offthewindow {
 
@@ -73,3 +78,22 @@ int running() {
 }
 
 } // namespace quellora::offthewindow
+
+namespace quellora {
+
+void followSchoolFile(QWidget *widget, int intervalMs, std::function<ChangeMark()> lastRead,
+                      std::function<void()> read) {
+    auto *follow = new QTimer(widget);
+    follow->setInterval(intervalMs);
+    QObject::connect(follow, &QTimer::timeout, widget,
+                     [widget, lastRead = std::move(lastRead), read = std::move(read)] {
+                         if (!widget->isVisible()) return;
+                         DatabaseManager *db = DatabaseManager::instance();
+                         if (!db->isOpen()) return;
+                         const ChangeMark now = changeMarkOf(db->database());
+                         if (now.fileVersion >= 0 && now != lastRead()) read();
+                     });
+    follow->start();
+}
+
+} // namespace quellora

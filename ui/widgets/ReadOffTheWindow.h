@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/database/ChangeMark.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+
+class QWidget;
 
 namespace quellora {
 
@@ -34,5 +38,37 @@ void readOffTheWindow(QObject *receiver, std::function<T()> read, std::function<
             if (*answer) answered(std::move(**answer));
         });
 }
+
+// A read off the window asked again whenever what it shows may have changed (a refresh, a change
+// to the school's file, a burst of a phone's writes): asked while one runs, it runs once more
+// after it, however often it was asked meanwhile.
+class RepeatedRead {
+public:
+    // Whether to start the read now; when one runs, false, and one more follows it.
+    bool start() {
+        if (m_underway) {
+            m_again = true;
+            return false;
+        }
+        m_underway = true;
+        return true;
+    }
+    // The read answered; whether one more was asked meanwhile.
+    bool answered() {
+        m_underway = false;
+        return std::exchange(m_again, false);
+    }
+    bool underway() const { return m_underway; }
+
+private:
+    bool m_underway = false;
+    bool m_again = false;
+};
+
+// While widget is shown, asks every intervalMs whether the school's file changed since the mark
+// lastRead gives (one pragma a tick, no read while nothing changed), and runs read when it did:
+// what another desk or a phone wrote shows within a few seconds.
+void followSchoolFile(QWidget *widget, int intervalMs, std::function<ChangeMark()> lastRead,
+                      std::function<void()> read);
 
 } // namespace quellora

@@ -33,7 +33,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -310,17 +309,9 @@ BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : Page(parent) {
     layout->addLayout(m_cardColumns, 1);
 
     connect(this, &BackupAndPeriodPage::dataRestoredOrChanged, this, &Page::schoolDataChanged);
-    // The counts follow the school's file while the page is shown: what a phone or another desk
-    // wrote is counted within a few seconds, a burst of writes once. One pragma a tick while
-    // nothing changed.
-    auto *follow = new QTimer(this);
-    follow->setInterval(kFollowIntervalMs);
-    connect(follow, &QTimer::timeout, this, [this] {
-        if (!isVisible() || !dbm()->isOpen()) return;
-        const ChangeMark now = changeMarkOf(dbm()->database());
-        if (now.fileVersion >= 0 && now != m_countedMark) countRecords();
-    });
-    follow->start();
+    // The counts follow the school's file while the page is shown, a burst of writes counted once.
+    followSchoolFile(
+        this, kFollowIntervalMs, [this] { return m_countedMark; }, [this] { countRecords(); });
     refreshBackupPage();
     applyResponsiveLayout();
 }
@@ -468,11 +459,7 @@ void BackupAndPeriodPage::refreshBackupPage() {
 }
 
 void BackupAndPeriodPage::countRecords() {
-    if (m_counting) {
-        m_countAgain = true;
-        return;
-    }
-    m_counting = true;
+    if (!m_counts.start()) return;
     // Taken before the count: a change committed while it runs is counted again at the next tick.
     m_countedMark = dbm()->isOpen() ? changeMarkOf(dbm()->database()) : ChangeMark();
     const quint64 signIn = dbm()->deskSignIns();
@@ -480,15 +467,14 @@ void BackupAndPeriodPage::countRecords() {
     readOffTheWindow<Counted>(
         this, [] { return countBackupRecords(DatabaseManager::instance()->database()); },
         [this, signIn](Counted counted) {
-            m_counting = false;
+            const bool again = m_counts.answered();
             // Counted for the desk's previous sign-in: the page reads again for the one now.
-            if (signIn == dbm()->deskSignIns()) {
+            const bool current = signIn == dbm()->deskSignIns();
+            if (current) {
                 m_counted = std::move(counted);
                 showBackupStatus();
-            } else {
-                m_countAgain = true;
             }
-            if (!std::exchange(m_countAgain, false)) return;
+            if (!again && current) return;
             // Writes that came during the count are counted once more, while the page is shown.
             if (isVisible())
                 countRecords();

@@ -2,8 +2,8 @@
 
 #include "core/backup/BackupCounts.h"
 #include "core/backup/PeriodClose.h"
-#include "core/database/ChangeMark.h"
 #include "ui/pages/Page.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <optional>
 
@@ -49,7 +49,7 @@ public:
     // How often the page, while shown, asks whether the school's file changed since its count.
     static constexpr int kFollowIntervalMs = 3000;
     // Whether the record counts are being read just now; for tests.
-    bool countsUnderway() const { return m_counting; }
+    bool countsUnderway() const { return m_counts.underway(); }
 
 signals:
     // After a restore, an applied package, a period closing, or entering or leaving a sandbox.
@@ -96,8 +96,7 @@ private:
     // The counts last read, nothing before the first; the file's change mark at that count.
     std::optional<Fetched<BackupRecordCounts>> m_counted;
     ChangeMark m_countedMark;
-    bool m_counting = false;
-    bool m_countAgain = false;
+    RepeatedRead m_counts;
     QString m_lastBackup;
 
     QScrollArea *m_scrollArea = nullptr;

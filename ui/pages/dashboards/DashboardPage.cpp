@@ -28,7 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -127,16 +126,8 @@ DashboardPage::DashboardPage(QWidget *parent, FirstRead firstRead) : Page(parent
     // The overview follows the school's file while it is shown: a payment or a mark written at
     // another desk, or by the portal, shows within a few seconds. One pragma a tick, no read,
     // while nothing changed.
-    auto *follow = new QTimer(this);
-    follow->setInterval(kFollowIntervalMs);
-    connect(follow, &QTimer::timeout, this, [this] {
-        if (!isVisible()) return;
-        DatabaseManager *db = DatabaseManager::instance();
-        if (!db->isOpen()) return;
-        const ChangeMark now = changeMarkOf(db->database());
-        if (now.fileVersion >= 0 && now != m_readMark) refreshData();
-    });
-    follow->start();
+    followSchoolFile(
+        this, kFollowIntervalMs, [this] { return m_readMark; }, [this] { refreshData(); });
     // Built for the window, the page reads as it is first shown. Its figures come from a thread
     // of their own, so the window appears at once; until they come the cards say they are being
     // read, never a figure or an empty state the page has not read.
@@ -442,11 +433,7 @@ void DashboardPage::showReading() {
 }
 
 void DashboardPage::readFiguresLater() {
-    if (m_reading) {
-        m_readAgain = true;
-        return;
-    }
-    m_reading = true;
+    if (!m_figures.start()) return;
     DatabaseManager *db = DatabaseManager::instance();
     // Taken before the read: a change committed while it runs is read again at the next tick.
     m_readMark = db->isOpen() ? changeMarkOf(db->database()) : ChangeMark();
@@ -457,13 +444,13 @@ void DashboardPage::readFiguresLater() {
     readOffTheWindow<DashboardFigures>(
         this, [session, view] { return readFigures(session, view); },
         [this, user, view, shownFor](DashboardFigures read) {
-            m_reading = false;
+            const bool again = m_figures.answered();
             DatabaseManager *now = DatabaseManager::instance();
             // Read for the desk's previous user: nothing of it is shown, and the page reads again.
             const bool current = shownFor == shownForOf(now->currentUser(), now->deskSignIns()) &&
                                  dashboardViewForRole(now->currentUser().role) != DashboardView::Nobody;
             if (current) showFigures(user, view, read);
-            if (!std::exchange(m_readAgain, false) && current) return;
+            if (!again && current) return;
             if (isVisible())
                 refreshData();
             else

@@ -2,6 +2,7 @@
 
 #include "core/database/ChangeMark.h"
 #include "ui/pages/Page.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <QList>
 #include <QString>
@@ -67,7 +68,7 @@ public:
     QTableView *teacherTable() const { return m_teacherTable; }
     QLabel *dutyLabel() const { return m_dutyLabel; }
     // Whether the figures are being read just now; for tests.
-    bool readingFigures() const { return m_reading; }
+    bool readingFigures() const { return m_figures.underway(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,8 +115,7 @@ private:
     QLabel *m_dutyLabel = nullptr;
     // The file's change mark when the page last read it.
     ChangeMark m_readMark;
-    bool m_reading = false;
-    bool m_readAgain = false;
+    RepeatedRead m_figures;
     // Whose figures the cards show (the user and the desk's sign-in); empty while none are.
     QString m_shownFor;
 };
