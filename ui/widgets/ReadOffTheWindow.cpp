@@ -72,6 +72,14 @@ void setReadHook(std::function<void()> hook) {
     g_hook = std::move(hook);
 }
 
+bool shown(const QWidget *widget) {
+    return widget->isVisible();
+}
+
+quint64 deskSignIns() {
+    return DatabaseManager::instance()->deskSignIns();
+}
+
 int running() {
     const QMutexLocker lock(&g_mutex);
     return int(g_running.size());

@@ -19,6 +19,8 @@ namespace offthewindow {
 void start(QObject *receiver, std::function<void()> work, std::function<void()> answered);
 // How many reads are running; for tests.
 int running();
+// Whether widget is on screen.
+bool shown(const QWidget *widget);
 // For tests: runs on each read's own thread before the read, so that a test can hold a read
 // while it watches the window answer. Empty for none.
 void setReadHook(std::function<void()> hook);
@@ -64,6 +66,33 @@ private:
     bool m_underway = false;
     bool m_again = false;
 };
+
+namespace offthewindow {
+// The desk's sign-ins so far (DatabaseManager::deskSignIns).
+quint64 deskSignIns();
+} // namespace offthewindow
+
+// A read of reads, started (reads.start() answered true), run off the window for the desk's
+// sign-in now: its answer goes to show on widget's thread unless another sign-in came meanwhile.
+// Then, or when the read was asked again while it ran, again runs while widget is shown, else
+// stale marks the widget to read when it is next shown.
+template <typename T>
+void readInTurn(QWidget *widget, RepeatedRead &reads, std::function<T()> read, std::function<void(T)> show,
+                std::function<void()> again, std::function<void()> stale) {
+    const quint64 signIn = offthewindow::deskSignIns();
+    readOffTheWindow<T>(widget, std::move(read),
+                        [widget, &reads, signIn, show = std::move(show), again = std::move(again),
+                         stale = std::move(stale)](T answer) {
+                            const bool more = reads.answered();
+                            const bool current = signIn == offthewindow::deskSignIns();
+                            if (current) show(std::move(answer));
+                            if (!more && current) return;
+                            if (offthewindow::shown(widget))
+                                again();
+                            else
+                                stale();
+                        });
+}
 
 // While widget is shown, asks every intervalMs whether the school's file changed since the mark
 // lastRead gives (one pragma a tick, no read while nothing changed), and runs read when it did:

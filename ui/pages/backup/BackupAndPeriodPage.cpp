@@ -462,25 +462,15 @@ void BackupAndPeriodPage::countRecords() {
     if (!m_counts.start()) return;
     // Taken before the count: a change committed while it runs is counted again at the next tick.
     m_countedMark = dbm()->isOpen() ? changeMarkOf(dbm()->database()) : ChangeMark();
-    const quint64 signIn = dbm()->deskSignIns();
     using Counted = Fetched<BackupRecordCounts>;
-    readOffTheWindow<Counted>(
-        this, [] { return countBackupRecords(DatabaseManager::instance()->database()); },
-        [this, signIn](Counted counted) {
-            const bool again = m_counts.answered();
-            // Counted for the desk's previous sign-in: the page reads again for the one now.
-            const bool current = signIn == dbm()->deskSignIns();
-            if (current) {
-                m_counted = std::move(counted);
-                showBackupStatus();
-            }
-            if (!again && current) return;
-            // Writes that came during the count are counted once more, while the page is shown.
-            if (isVisible())
-                countRecords();
-            else
-                markStale();
-        });
+    // Writes that came during the count are counted once more, while the page is shown.
+    readInTurn<Counted>(
+        this, m_counts, [] { return countBackupRecords(DatabaseManager::instance()->database()); },
+        [this](Counted counted) {
+            m_counted = std::move(counted);
+            showBackupStatus();
+        },
+        [this] { countRecords(); }, [this] { markStale(); });
 }
 
 void BackupAndPeriodPage::showBackupStatus() {

@@ -260,25 +260,15 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
     if (!m_shown) showReading();
     DatabaseManager *db = DatabaseManager::instance();
     const ActingSession session = db->actingSession();
-    const quint64 signIn = db->deskSignIns();
-    readOffTheWindow<DiagnosticFigures>(
-        this,
+    readInTurn<DiagnosticFigures>(
+        this, m_read,
         [session] {
             const ActingUserScope acting(session);
             DatabaseManager *own = DatabaseManager::instance();
             return DiagnosticFigures{own->dashboards().fetchLearnerFigures(), own->fetchDashboardSummary()};
         },
-        [this, signIn, role = session.user.role](DiagnosticFigures read) {
-            const bool again = m_read.answered();
-            // Read for the desk's previous sign-in: nothing of it is shown, and the page reads again.
-            const bool current = signIn == DatabaseManager::instance()->deskSignIns();
-            if (current) showDiagnostics(read, role);
-            if (!again && current) return;
-            if (isVisible())
-                refreshDiagnostics();
-            else
-                markStale();
-        });
+        [this, role = session.user.role](DiagnosticFigures read) { showDiagnostics(read, role); },
+        [this] { refreshDiagnostics(); }, [this] { markStale(); });
 }
 
 void AcademicDiagnosticsPage::dropUserResults() {

@@ -439,23 +439,17 @@ void DashboardPage::readFiguresLater() {
     m_readMark = db->isOpen() ? changeMarkOf(db->database()) : ChangeMark();
     const ActingSession session = db->actingSession();
     const UserRecord user = db->currentUser();
-    const QString shownFor = shownForOf(user, db->deskSignIns());
     const DashboardView view = dashboardViewForRole(user.role);
-    readOffTheWindow<DashboardFigures>(
-        this, [session, view] { return readFigures(session, view); },
-        [this, user, view, shownFor](DashboardFigures read) {
-            const bool again = m_figures.answered();
-            DatabaseManager *now = DatabaseManager::instance();
-            // Read for the desk's previous user: nothing of it is shown, and the page reads again.
-            const bool current = shownFor == shownForOf(now->currentUser(), now->deskSignIns()) &&
-                                 dashboardViewForRole(now->currentUser().role) != DashboardView::Nobody;
-            if (current) showFigures(user, view, read);
-            if (!again && current) return;
-            if (isVisible())
-                refreshData();
-            else
-                markStale();
-        });
+    // Read for the desk's previous user, nothing of it is shown and the page reads again.
+    readInTurn<DashboardFigures>(
+        this, m_figures, [session, view] { return readFigures(session, view); },
+        [this, user, view](DashboardFigures read) {
+            // Signed out meanwhile: the page shows nobody's figures.
+            if (dashboardViewForRole(DatabaseManager::instance()->currentUser().role) !=
+                DashboardView::Nobody)
+                showFigures(user, view, read);
+        },
+        [this] { refreshData(); }, [this] { markStale(); });
 }
 
 void DashboardPage::showFigures(const UserRecord &user, DashboardView view, const DashboardFigures &figures) {

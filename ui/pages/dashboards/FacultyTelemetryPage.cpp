@@ -280,26 +280,16 @@ void FacultyTelemetryPage::refreshFacultyTelemetry() {
         for (QLabel *value : m_values)
             value->setText(QStringLiteral("\u2026"));
     const ActingSession session = db->actingSession();
-    const quint64 signIn = db->deskSignIns();
-    readOffTheWindow<StaffFigures>(
-        this,
+    readInTurn<StaffFigures>(
+        this, m_read,
         [session] {
             const ActingUserScope acting(session);
             DatabaseManager *own = DatabaseManager::instance();
             return StaffFigures{own->fetchDashboardSummary(), own->fetchStaff(QString()),
                                 own->fetchTeacherDuties(QString()), own->fetchAllTimetableEntries()};
         },
-        [this, signIn](StaffFigures read) {
-            const bool again = m_read.answered();
-            // Read for the desk's previous sign-in: nothing of it is shown, and the page reads again.
-            const bool current = signIn == DatabaseManager::instance()->deskSignIns();
-            if (current) showStaffFigures(read);
-            if (!again && current) return;
-            if (isVisible())
-                refreshFacultyTelemetry();
-            else
-                markStale();
-        });
+        [this](StaffFigures read) { showStaffFigures(read); }, [this] { refreshFacultyTelemetry(); },
+        [this] { markStale(); });
 }
 
 void FacultyTelemetryPage::dropUserResults() {
