@@ -112,14 +112,17 @@ template <typename Window> void showToFirstPaint(Window *window) {
     paint.wait();
 }
 
-// The dashboard's figures come from a thread of their own: the window is shown, then they are
-// waited for and drawn.
-void showToFiguresDrawn(MainWindow *window) {
-    showToFirstPaint(window);
+// The dashboard's figures come from a thread of their own: waited for, then drawn.
+void figuresDrawn(MainWindow *window) {
     const auto *dashboard = window->findChild<DashboardPage *>();
     while (dashboard && dashboard->readingFigures())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QApplication::processEvents();
+}
+
+void showToFiguresDrawn(MainWindow *window) {
+    showToFirstPaint(window);
+    figuresDrawn(window);
 }
 
 // The longest the window's thread went without turning, from the window's construction to its
@@ -387,7 +390,10 @@ int main(int argc, char *argv[]) {
             marksCount.run();
             marksBlock.run();
         },
-        [&] { window.refreshAllPages(); });
+        [&] {
+            window.refreshAllPages();
+            figuresDrawn(&window);
+        });
     // The window reads only the page on screen and marks the others to read when next shown.
     report.compare(QStringLiteral("refreshAllPages (the page on screen), absolute goal"),
                    QStringLiteral("for scale only: raw SQLite reading the register with balances, the "
