@@ -277,7 +277,8 @@ void AcademicDiagnosticsPage::dropUserResults() {
 
 void AcademicDiagnosticsPage::showReading() {
     m_shown = false;
-    const QString reading = QStringLiteral("\u2026");
+    // Words, not a lone ellipsis: a faint glyph in the softer inks would not read.
+    const QString reading = QStringLiteral("Reading\u2026");
     for (QLabel *label : {m_boysLabel, m_girlsLabel, m_boardersLabel, m_dayScholarsLabel,
                           m_collectionRateLabel, m_feeSummaryLabel, m_registrationLabel})
         label->setText(reading);

@@ -68,7 +68,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page.boysLabel()->text().startsWith(u"Boys: 1 "_s), 120000);
         QVERIFY2(figures.held() == 1 && figures.turnsWhileHeld() >= HeldWork::kTurnsHeld,
                  "the figures were read on the window's thread");
-        QCOMPARE(whileHeld, u"\u2026"_s);
+        QCOMPARE(whileHeld, u"Reading\u2026"_s);
     }
 
     // Every learner counts, whatever the status: a gender beginning with "M" (either case, not
