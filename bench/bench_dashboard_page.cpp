@@ -2,7 +2,8 @@
 // school's) on the generated five-year school of 2,000 learners, each against the dashboard
 // summary read alone, sample by sample: the summary is the refresh's one large read, and what
 // the page adds to it (the teacher's lessons and duty, the invoice count, the printer, the cards
-// and the chart panel's data) must stay within 30 % of it.
+// and the chart panel's data) must stay within 30 % of it. The page reads on a thread of its own
+// and shows the figures when they come: a refresh is timed to its figures shown.
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
@@ -61,7 +62,12 @@ int main(int argc, char *argv[]) {
     for (const auto &[name, user] : views) {
         dbm->setCurrentUser(user);
         const Paired paired = interleave(
-            rounds, [dbm] { dbm->fetchDashboardSummary(); }, [&page] { page.refreshData(); });
+            rounds, [dbm] { dbm->fetchDashboardSummary(); },
+            [&page] {
+                page.refreshData();
+                while (page.readingFigures())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            });
         report.compare(QStringLiteral("dashboard refresh, %1 view, five-year school").arg(name),
                        QStringLiteral("fetchDashboardSummary alone"), paired, Goal::ratioAtMost(1.3));
     }
