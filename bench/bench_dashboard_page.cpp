@@ -10,6 +10,7 @@
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/dashboards/DashboardPage.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
@@ -61,6 +62,21 @@ int main(int argc, char *argv[]) {
         {QStringLiteral("school"), signedIn(QStringLiteral("Principal"), QStringLiteral("Bench Principal"))}};
     for (const auto &[name, user] : views) {
         dbm->setCurrentUser(user);
+        // What reading off the window costs by itself: the summary alone, read on a thread and
+        // connection of its own as the page reads it.
+        const Paired offTheWindow = interleave(
+            rounds, [dbm] { dbm->fetchDashboardSummary(); },
+            [&page] {
+                bool done = false;
+                readOffTheWindow<int>(
+                    &page,
+                    [] { return DatabaseManager::instance()->fetchDashboardSummary().learners.ok() ? 1 : 0; },
+                    [&done](int) { done = true; });
+                while (!done)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            });
+        report.compare(QStringLiteral("the summary read off the window, %1 view, five-year school").arg(name),
+                       QStringLiteral("fetchDashboardSummary alone"), offTheWindow, Goal::none());
         const Paired paired = interleave(
             rounds, [dbm] { dbm->fetchDashboardSummary(); },
             [&page] {
