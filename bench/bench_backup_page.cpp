@@ -1,9 +1,13 @@
 // The backup and period page's refresh on the 2,000-learner benchmark school (120 staff, 60,000
-// marks, 20,000 ledger rows): the sandbox check, the four record counts, the session and the
-// proposal of the next one, drawn offscreen on a laptop's page size. Timed against the counting
-// statement alone run bare on the same connection, the two in alternating rounds; the refresh
-// must stay under 50 ms. The counts must be those of the full list readers, whose cost a note
-// shows once.
+// marks, 20,000 ledger rows), drawn offscreen on a laptop's page size. The four record counts grow
+// with the school, so the page reads them on a thread of its own: its refresh on the window (the
+// sandbox check, the session and the proposal of the next one) is timed against the counting
+// statement alone run bare on the same connection, the two in alternating rounds, and must take
+// at most a fifth of it. The refresh to its counts shown, answered later, may take at most 40 ms
+// beyond the bare count (a thread and a connection of its own, whatever the school's size, so
+// no ratio), and a burst of twenty writes' refreshes while a count runs is counted once more,
+// not twenty times: to its counts shown it takes at most 60 ms beyond two bare counts. The
+// counts must be those of the full list readers, whose cost a note shows once.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageBench.h"
@@ -70,6 +74,11 @@ int main(int argc, char *argv[]) {
     page.resize(kLaptopPage);
     page.show();
     QApplication::processEvents();
+    const auto countsShown = [&page] {
+        while (page.countsUnderway())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    countsShown();
 
     RawStatement counts(sqliteHandle(dbm->database()), backupCountsStatement());
     if (!counts.ok()) {
@@ -77,8 +86,33 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     int rows = 0;
-    const Paired refresh = interleave(
-        rounds, [&] { rows += counts.run(); }, [&] { page.refreshBackupPage(); });
+    // The window's own part; the count it starts is waited for untimed, so that no anchor runs
+    // beside it.
+    Paired refresh;
+    for (int round = 0; round < rounds; ++round)
+        inTurn(
+            round, [&] { sampleInto(refresh.anchor, [&] { rows += counts.run(); }); },
+            [&] {
+                sampleInto(refresh.path, [&] { page.refreshBackupPage(); });
+                countsShown();
+            });
+    const Paired answered = interleave(
+        rounds, [&] { rows += counts.run(); },
+        [&] {
+            page.refreshBackupPage();
+            countsShown();
+        });
+    const Paired burst = interleave(
+        rounds,
+        [&] {
+            rows += counts.run();
+            rows += counts.run();
+        },
+        [&] {
+            for (int write = 0; write < 20; ++write)
+                page.refreshBackupPage();
+            countsShown();
+        });
     const auto *status = page.findChild<QLabel *>(QStringLiteral("backupStatus"));
     const QString shown = QStringLiteral("%1 Students").arg(listed.students);
     if (rows <= 0 || !status || !status->text().contains(shown)) {
@@ -86,7 +120,12 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     dbm->closeDatabase();
-    report.compare(QStringLiteral("refreshBackupPage, %1").arg(kPortalSchool.name),
-                   QStringLiteral("counting statement bare"), refresh, Goal::underMs(50));
+    report.compare(QStringLiteral("refreshBackupPage on the window, %1").arg(kPortalSchool.name),
+                   QStringLiteral("counting statement bare"), refresh, Goal::ratioAtMost(0.2));
+    report.compare(QStringLiteral("refreshBackupPage to its counts shown, %1").arg(kPortalSchool.name),
+                   QStringLiteral("counting statement bare"), answered, Goal().andExtraAtMostMs(40.0));
+    report.compare(
+        QStringLiteral("twenty refreshes at once to their counts shown, %1").arg(kPortalSchool.name),
+        QStringLiteral("counting statement bare, twice"), burst, Goal().andExtraAtMostMs(60.0));
     return report.exitCode();
 }

@@ -2,13 +2,15 @@
 // school's) on the generated five-year school of 2,000 learners, each against the dashboard
 // summary read alone, sample by sample: the summary is the refresh's one large read, and what
 // the page adds to it (the teacher's lessons and duty, the invoice count, the printer, the cards
-// and the chart panel's data) must stay within 30 % of it.
+// and the chart panel's data) must stay within 30 % of it. The page reads on a thread of its own
+// and shows the figures when they come: a refresh is timed to its figures shown.
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/dashboards/DashboardPage.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
@@ -60,8 +62,28 @@ int main(int argc, char *argv[]) {
         {QStringLiteral("school"), signedIn(QStringLiteral("Principal"), QStringLiteral("Bench Principal"))}};
     for (const auto &[name, user] : views) {
         dbm->setCurrentUser(user);
+        // What reading off the window costs by itself: the summary alone, read on a thread and
+        // connection of its own as the page reads it.
+        const Paired offTheWindow = interleave(
+            rounds, [dbm] { dbm->fetchDashboardSummary(); },
+            [&page] {
+                bool done = false;
+                readOffTheWindow<int>(
+                    &page,
+                    [] { return DatabaseManager::instance()->fetchDashboardSummary().learners.ok() ? 1 : 0; },
+                    [&done](int) { done = true; });
+                while (!done)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            });
+        report.compare(QStringLiteral("the summary read off the window, %1 view, five-year school").arg(name),
+                       QStringLiteral("fetchDashboardSummary alone"), offTheWindow, Goal::none());
         const Paired paired = interleave(
-            rounds, [dbm] { dbm->fetchDashboardSummary(); }, [&page] { page.refreshData(); });
+            rounds, [dbm] { dbm->fetchDashboardSummary(); },
+            [&page] {
+                page.refreshData();
+                while (page.readingFigures())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            });
         report.compare(QStringLiteral("dashboard refresh, %1 view, five-year school").arg(name),
                        QStringLiteral("fetchDashboardSummary alone"), paired, Goal::ratioAtMost(1.3));
     }

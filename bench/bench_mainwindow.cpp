@@ -1,9 +1,11 @@
 // The main window on a generated school of 2,000 learners at the end of a term's work (a term's
 // register for every learner, 18 marks (nine a term) and three ledger rows each, staff and the
 // week's lessons; the clock on the register's last day), and on one ten times the size: built and
-// shown to its first frame, which shows the dashboard's figures (the page reads them as it is first
-// shown, before the window is drawn), the pages refreshed as after a currency, curriculum or user
+// shown to the dashboard's figures drawn (the page reads them on a thread of its own as it is first
+// shown, the window drawn meanwhile), the pages refreshed as after a currency, curriculum or user
 // change (the page on screen reads, the others when next shown), and one tick of the status line.
+// The window's longest wait from its construction to its figures drawn holds an absolute goal of
+// 250 ms on the larger school: the figures' read holds no part of it.
 // The start to the figures shown holds its absolute goal on the 20,000-learner school: the
 // dashboard's read grows with the school, so a slowdown that grows with it would pass unseen on the
 // smaller one. The first window of the day is timed too, in a process of its own per sample, as the
@@ -29,6 +31,7 @@
 #include "core/util/Clock.h"
 #include "tests/support/FirstPaint.h"
 #include "tests/support/ScriptedPrompts.h"
+#include "ui/pages/dashboards/DashboardPage.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/DesktopIntegration.h"
@@ -43,6 +46,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -106,6 +110,43 @@ template <typename Window> void showToFirstPaint(Window *window) {
     window->resize(1366, 850);
     window->show();
     paint.wait();
+}
+
+// The dashboard's figures come from a thread of their own: waited for, then drawn.
+void figuresDrawn(MainWindow *window) {
+    const auto *dashboard = window->findChild<DashboardPage *>();
+    while (dashboard && dashboard->readingFigures())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QApplication::processEvents();
+}
+
+void showToFiguresDrawn(MainWindow *window) {
+    showToFirstPaint(window);
+    figuresDrawn(window);
+}
+
+// The longest the window's thread went without turning, from the window's construction to its
+// figures drawn: its construction and first frame hold it whole, the figures' read not at all.
+double longestWindowWait() {
+    QElapsedTimer clock;
+    double last = 0.0;
+    double longest = 0.0;
+    const auto turned = [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, turned);
+    clock.start();
+    tick.start();
+    {
+        auto window = std::make_unique<MainWindow>();
+        showToFiguresDrawn(window.get());
+        turned();
+    }
+    return longest;
 }
 
 // The monotonic clock in nanoseconds, the same in every process of the machine: a child reads
@@ -192,7 +233,7 @@ int firstWindowInChild(QApplication &app, qint64 launchedNs) {
     StartupSequence startup(app, QStringList{QStringLiteral("quellora")});
     if (startup.runThrough("sign-in")) return 1;
     auto window = std::make_unique<MainWindow>();
-    showToFirstPaint(window.get());
+    showToFiguresDrawn(window.get());
     const double figuresDrawnMs = msSince(launchedNs);
     window.reset();
     DatabaseManager::instance()->closeDatabase();
@@ -247,7 +288,7 @@ int main(int argc, char *argv[]) {
             db->setCurrentUser(benchPrincipal());
             samples.ms.push_back(elapsedMs([] {
                 auto window = std::make_unique<MainWindow>();
-                showToFirstPaint(window.get());
+                showToFiguresDrawn(window.get());
             }));
         };
     };
@@ -301,12 +342,33 @@ int main(int argc, char *argv[]) {
         },
         [&] {
             auto window = std::make_unique<MainWindow>();
-            showToFirstPaint(window.get());
+            showToFiguresDrawn(window.get());
         });
     report.compare(
         QStringLiteral("main window to its figures shown, %1 learners, absolute goal").arg(largeLearners),
         QStringLiteral("for scale only: a bare QMainWindow with one table"), build,
         Goal::underMs(300.0).onMinimums());
+    // The window answers while its figures are read: no wait of its thread over 250 ms.
+    Paired waits;
+    for (int round = 0; round < 7; ++round)
+        inTurn(
+            round,
+            [&] {
+                waits.anchor.ms.push_back(elapsedMs([] {
+                    QStandardItemModel model(20, 8);
+                    auto window = std::make_unique<QMainWindow>();
+                    auto *table = new QTableView(window.get());
+                    table->setModel(&model);
+                    window->setCentralWidget(table);
+                    showToFirstPaint(window.get());
+                }));
+            },
+            [&] { waits.path.ms.push_back(longestWindowWait()); });
+    report.compare(QStringLiteral("the window's longest wait, from its construction to its figures shown, %1 "
+                                  "learners, absolute goal")
+                       .arg(largeLearners),
+                   QStringLiteral("for scale only: a bare QMainWindow with one table, shown"), waits,
+                   Goal::underMs(250.0));
     if (!db->openDatabase(school)) return 1;
     db->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(db->database());
@@ -328,7 +390,10 @@ int main(int argc, char *argv[]) {
             marksCount.run();
             marksBlock.run();
         },
-        [&] { window.refreshAllPages(); });
+        [&] {
+            window.refreshAllPages();
+            figuresDrawn(&window);
+        });
     // The window reads only the page on screen and marks the others to read when next shown.
     report.compare(QStringLiteral("refreshAllPages (the page on screen), absolute goal"),
                    QStringLiteral("for scale only: raw SQLite reading the register with balances, the "

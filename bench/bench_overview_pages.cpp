@@ -2,7 +2,9 @@
 // academic summary page each read the dashboard summary and a little more on every refresh, and
 // rebuild their cards and tables. Each refresh is timed against the summary alone, sample by
 // sample in turn, and must stay within 1.5 times of it: what a page adds to the summary is its
-// extra reads and its widgets, and that must not come to half the summary again.
+// extra reads and its widgets, and that must not come to half the summary again. The pages read
+// on a thread of their own and show the figures when they come: a refresh is timed to its
+// figures shown.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageSchool.h"
@@ -46,12 +48,22 @@ int main(int argc, char *argv[]) {
     const auto summaryAlone = [&] { staffSeen += dbm->fetchDashboardSummary().activeStaff.value(); };
     // A file just opened starts cold; every side is timed warm.
     summaryAlone();
-    faculty.refreshFacultyTelemetry();
-    academic.refreshDiagnostics();
+    const auto shownFaculty = [&] {
+        faculty.refreshFacultyTelemetry();
+        while (faculty.readingFigures())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    const auto shownAcademic = [&] {
+        academic.refreshDiagnostics();
+        while (academic.readingFigures())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    shownFaculty();
+    shownAcademic();
     const int rounds = intArgument(argc, argv, 1, 15);
     for (int round = 0; round < rounds; ++round) {
-        sampleInTurn(round, staffPage, summaryAlone, [&] { faculty.refreshFacultyTelemetry(); });
-        sampleInTurn(round, summaryPage, summaryAlone, [&] { academic.refreshDiagnostics(); });
+        sampleInTurn(round, staffPage, summaryAlone, shownFaculty);
+        sampleInTurn(round, summaryPage, summaryAlone, shownAcademic);
     }
     Clock::unpin();
     dbm->closeDatabase();

@@ -830,14 +830,44 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
 }
 
 bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
-                                                 const QString &password, QString *error) {
+                                                 const QString &password, QString *error,
+                                                 const LongWork *longWork) {
     const QString targetYear = options.target_year.trimmed();
     const QString targetTerm = options.target_term.trimmed();
     if (targetYear.isEmpty() || targetTerm.isEmpty())
         return fail(error, QStringLiteral("Target year and term are required for a Period-Closing Package."));
+    // Asked here, where the desk's session is watched: the work's own connection is not.
+    if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
     if (!AccessPolicy::mayBackUpSchool(actingUser().role, error)) return false;
     if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
+    // Read here, on the thread whose connection the school's key is read from: the package is
+    // sealed with it.
+    const VaultKeyHold key;
+    if (!key.ok()) return fail(error, key.why());
+    const LongWork inPlace;
+    const LongWork &work = longWork ? *longWork : inPlace;
+    // The school's classes, subjects, fee lines and learners are read and sealed where the long
+    // work runs, on that thread's own connection: at a large school that takes half a second.
+    const ActingSession session = actingSession();
+    bool written = false;
+    QString why;
+    work.run([&] {
+        const ActingUserScope acting(session);
+        const FailureWatch watch;
+        written = writePeriodClosingPackage(targetPath, options, password, &why, work.within(0, 100));
+        if (!written) sayNothingDone(&why, watch, QStringLiteral("No package was written."));
+    });
+    if (!written) return fail(error, why);
+    return true;
+}
+
+bool DatabaseManager::writePeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
+                                                const QString &password, QString *error,
+                                                const LongWork &work) {
+    const QString targetYear = options.target_year.trimmed();
+    const QString targetTerm = options.target_term.trimmed();
     const QString noPackage = QStringLiteral("no package was written");
+    work.reach(0, QStringLiteral("Reading the school's classes, subjects and fee lines…"));
     const Fetched<SourcePeriod> resolved = resolveSource(*this, options, targetYear, targetTerm, noPackage);
     if (!resolved.ok()) return fail(error, resolved.why());
     const SourcePeriod &source = resolved.value();
@@ -937,9 +967,15 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
     header.app_version = programVersion();
     header.password_protected = !password.trimmed().isEmpty();
+    reachBackupStep("package-read");
+    // Nothing is written until here, so a Cancel leaves any earlier file as it was.
+    if (work.cancelled())
+        return fail(error, QStringLiteral("The export was cancelled, so no package was written."));
+    work.reach(60, QStringLiteral("Sealing the package…"));
     if (!writeEncryptedVault(QJsonDocument(root).toJson(QJsonDocument::Compact), header, targetPath, password,
                              error))
         return false;
+    work.reach(100, QStringLiteral("The package is written."));
     if (isSandboxOpen()) ++m_sandboxPackages;
     logAudit(QStringLiteral("PERIOD_PACKAGE_EXPORT"),
              QStringLiteral("Exported Period-Closing Package (%1 -> %2 %3): %4")

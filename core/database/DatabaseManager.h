@@ -224,8 +224,11 @@ public:
                              QString *error = nullptr, const LongWork *longWork = nullptr);
     // What the closing would change, counted now, for the question asked before it runs.
     Fetched<PeriodClosePreview> previewPeriodClose(const PeriodCloseOptions &options) const;
+    // Reads what the package carries and seals it; longWork as for a closing, its Cancel heeded
+    // until the package is written.
     bool exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
-                                    const QString &password, QString *error = nullptr);
+                                    const QString &password, QString *error = nullptr,
+                                    const LongWork *longWork = nullptr);
     // Takes its safety backup before any change; the package's rows and settings and the closing
     // then commit together or not at all.
     bool applyPeriodClosingPackage(const QString &packagePath, const QString &password,
@@ -747,6 +750,10 @@ private:
     // work, run in place, shows its progress and takes its Cancel.
     bool writeBackup(const QString &targetPath, const QString &password, QString *createdAt, QString *error,
                      const LongWork &work);
+    // A period-closing package of the school as options ask, read and sealed on the calling
+    // thread's connection; work, run in place, shows its progress and takes its Cancel.
+    bool writePeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
+                                   const QString &password, QString *error, const LongWork &work);
     // The record of a backup written, on the caller's open transaction: its "DB_BACKUP" entry and,
     // when nameIt, the school's last backup.
     bool recordBackup(const QString &targetPath, const QString &createdAt, bool nameIt, QString *error);

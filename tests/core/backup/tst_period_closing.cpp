@@ -935,12 +935,13 @@ private slots:
         const QString unread =
             u"The academic year could not be read from the school's settings, so %1. Please try again."_s;
         QTest::newRow("closing") << u"close"_s << unread.arg(u"the period was not closed"_s);
-        // The package's key is read first: without it nothing of the package is opened.
-        QTest::newRow("package")
-            << u"apply"_s
-            << u"The school's backup key could not be read from the school's settings, so no "
-               "backup or package was made or opened. Please try again."_s;
-        QTest::newRow("export") << u"export"_s << unread.arg(u"no package was written"_s);
+        // The package's key is read first, where the work is asked for: without it nothing of
+        // the package is opened or sealed.
+        const QString keyUnread =
+            u"The school's backup key could not be read from the school's settings, so no "
+            "backup or package was made or opened. Please try again."_s;
+        QTest::newRow("package") << u"apply"_s << keyUnread;
+        QTest::newRow("export") << u"export"_s << keyUnread;
     }
 
     void settingsUnread() {

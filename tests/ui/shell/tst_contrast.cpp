@@ -8,6 +8,7 @@
 #include "support/ContrastCheck.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
@@ -167,6 +168,9 @@ private slots:
         for (int page = 0; page < stack->count(); ++page) {
             if (!MainWindow::canAccessPage(page, role)) continue;
             QVERIFY(window.switchToPage(page));
+            // A page whose figures grow with the school shows them once read off the window.
+            QTRY_COMPARE_WITH_TIMEOUT(offthewindow::running(), 0, 120000);
+            QApplication::processEvents();
             measure(&window, prefix + QStringLiteral("-page%1").arg(page, 2, 10, QLatin1Char('0')));
         }
 

@@ -6,6 +6,7 @@
 #include "core/security/AccessPolicy.h"
 #include "support/FirstPaint.h"
 #include "ui/pages/PageIndex.h"
+#include "ui/pages/dashboards/DashboardPage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -117,10 +118,11 @@ private slots:
         applyLightTheme(qApp);
     }
 
-    // The window's first frame on the demonstration school shows the school's figures, as they
-    // stand once everything has been read: no placeholder card ("TITLE", "0", "Subtitle") and no
-    // empty chart ("No fee payments recorded yet") on a school that has them. The fixture's
-    // school counts as set up, so no set-up wizard opens over the dashboard either.
+    // The window appears at once on the demonstration school, its figures read off the window's
+    // thread: its first frame shows no placeholder card ("TITLE", "0", "Subtitle") and no figure
+    // it has not read, only what is read or the cards' word that they are being read; once read,
+    // the school's figures. The fixture's school counts as set up, so no set-up wizard opens over
+    // the dashboard either.
     void firstFrameShowsTheSchoolsFigures() {
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
@@ -130,35 +132,35 @@ private slots:
         FirstPaint frame(&window);
         window.show();
         QVERIFY(frame.wait());
-        const QImage first = onScreen(&window);
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
         QCOMPARE(stack->currentIndex(), 0);
-        // The page's view, without its scroll bar, whose length follows the content's height.
-        const QWidget *view = stack->currentWidget()->findChild<QScrollArea *>()->viewport();
-        const QRect page(view->mapTo(&window, QPoint(0, 0)) * first.devicePixelRatio(),
-                         view->size() * first.devicePixelRatio());
         QStringList shownFirst;
         for (const QLabel *label : stack->currentWidget()->findChildren<QLabel *>())
             if (label->isVisible()) shownFirst << label->text();
 
+        auto *dashboard = window.findChild<DashboardPage *>();
+        QVERIFY(dashboard);
+        QVERIFY(QTest::qWaitFor([dashboard] { return !dashboard->readingFigures(); }, 120000));
         // Past the set-up check, which runs 350 ms after the window is built.
         QTest::qWait(600);
         QVERIFY2(fixture.deskTitles().isEmpty(), qPrintable(fixture.deskTitles().join(u'\n')));
         QStringList shownLater;
         for (const QLabel *label : stack->currentWidget()->findChildren<QLabel *>())
             if (label->isVisible()) shownLater << label->text();
-        for (const QString &placeholder : {QStringLiteral("TITLE"), QStringLiteral("Subtitle")})
+        for (const QString &placeholder : {QStringLiteral("TITLE"), QStringLiteral("Subtitle")}) {
             QVERIFY2(!shownFirst.contains(placeholder), qPrintable(shownFirst.join(u'\n')));
-        QCOMPARE(shownFirst, shownLater);
-        const QImage settled = onScreen(&window);
+            QVERIFY2(!shownLater.contains(placeholder), qPrintable(shownLater.join(u'\n')));
+        }
+        const QStringList reading = {QString(), QStringLiteral("\u2026"),
+                                     QStringLiteral("Reading the school's figures\u2026")};
+        for (const QString &text : std::as_const(shownFirst))
+            QVERIFY2(reading.contains(text) || shownLater.contains(text), qPrintable(text));
+        QVERIFY2(!shownLater.contains(reading.at(1)), qPrintable(shownLater.join(u'\n')));
         const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             QVERIFY(QDir().mkpath(folder));
-            QVERIFY(first.save(folder + QStringLiteral("/demo-first-frame.png")));
-            QVERIFY(settled.save(folder + QStringLiteral("/demo-settled-frame.png")));
+            QVERIFY(onScreen(&window).save(folder + QStringLiteral("/demo-settled-frame.png")));
         }
-        QVERIFY2(first.copy(page) == settled.copy(page),
-                 "the first frame's dashboard differs from the read one");
     }
 
     // In a consultant sandbox at a laptop's size, on its own page and another: the header's pill

@@ -4,6 +4,7 @@
 #include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
@@ -14,6 +15,7 @@
 #include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
 
@@ -307,6 +309,9 @@ BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : Page(parent) {
     layout->addLayout(m_cardColumns, 1);
 
     connect(this, &BackupAndPeriodPage::dataRestoredOrChanged, this, &Page::schoolDataChanged);
+    // The counts follow the school's file while the page is shown, a burst of writes counted once.
+    followSchoolFile(
+        this, kFollowIntervalMs, [this] { return m_countedMark; }, [this] { countRecords(); });
     refreshBackupPage();
     applyResponsiveLayout();
 }
@@ -444,8 +449,38 @@ void BackupAndPeriodPage::refreshBackupPage() {
         m_sandboxBanner->hide();
     }
 
+    m_lastBackup = shownOrDash(dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s));
+    showBackupStatus();
+    countRecords();
+    m_sessionLabel->setText(u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(
+        shownOrDash(sessionTerm()), shownOrDash(sessionYear())));
+    offerClosingActions();
+    onPeriodModeChanged(m_closingActionBox->currentIndex());
+}
+
+void BackupAndPeriodPage::countRecords() {
+    if (!m_counts.start()) return;
+    // Taken before the count: a change committed while it runs is counted again at the next tick.
+    m_countedMark = dbm()->isOpen() ? changeMarkOf(dbm()->database()) : ChangeMark();
+    using Counted = Fetched<BackupRecordCounts>;
+    // Writes that came during the count are counted once more, while the page is shown.
+    readInTurn<Counted>(
+        this, m_counts, [] { return countBackupRecords(DatabaseManager::instance()->database()); },
+        [this](Counted counted) {
+            m_counted = std::move(counted);
+            showBackupStatus();
+        },
+        [this] { countRecords(); }, [this] { markStale(); });
+}
+
+void BackupAndPeriodPage::showBackupStatus() {
+    if (!m_counted) {
+        m_backupStatusLabel->setText(
+            u"Counting the school's records\u2026\nLast Encrypted Backup: %1"_s.arg(m_lastBackup));
+        return;
+    }
     // Counts that could not be read are shown unknown, never as a school with nothing to back up.
-    const Fetched<BackupRecordCounts> counted = countBackupRecords(dbm()->database());
+    const Fetched<BackupRecordCounts> &counted = *m_counted;
     const auto count = [&counted](int BackupRecordCounts::*figure) {
         return counted.ok() ? QString::number(counted.value().*figure) : u"\u2014"_s;
     };
@@ -454,11 +489,7 @@ void BackupAndPeriodPage::refreshBackupPage() {
         "Transactions\nLast Encrypted Backup: %5"_s.arg(
             count(&BackupRecordCounts::students), count(&BackupRecordCounts::staff),
             count(&BackupRecordCounts::assessments), count(&BackupRecordCounts::fee_transactions),
-            shownOrDash(dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s))));
-    m_sessionLabel->setText(u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(
-        shownOrDash(sessionTerm()), shownOrDash(sessionYear())));
-    offerClosingActions();
-    onPeriodModeChanged(m_closingActionBox->currentIndex());
+            m_lastBackup));
 }
 
 void BackupAndPeriodPage::offerClosingActions() {
@@ -814,8 +845,16 @@ void BackupAndPeriodPage::onExportPeriodClosePackage() {
     if (path.isEmpty()) return;
     const PeriodCloseOptions options = buildPeriodCloseOptions(
         year, term, m_promoteBox->isChecked(), m_carryForwardBox->isChecked(), m_gatePassBox->isChecked());
+    const QString password = m_protectionPasswordBox->text();
     QString error;
-    if (!dbm()->exportPeriodClosingPackage(path, options, m_protectionPasswordBox->text(), &error)) {
+    const bool exported = runShowingProgress(
+        this, u"Exporting Period-Closing Package"_s,
+        u"Reading the school's classes, subjects and fee lines, then sealing the package. Cancel leaves "
+        "any earlier file there as it was."_s,
+        [&](const LongWork *work) {
+            return dbm()->exportPeriodClosingPackage(path, options, password, &error, work);
+        });
+    if (!exported) {
         Prompts::instance()->critical(this, u"Export Failed"_s, error);
         return;
     }

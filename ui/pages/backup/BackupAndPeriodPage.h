@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/backup/BackupCounts.h"
 #include "core/backup/PeriodClose.h"
 #include "ui/pages/Page.h"
+#include "ui/widgets/ReadOffTheWindow.h"
+
+#include <optional>
 
 class QBoxLayout;
 class QCheckBox;
@@ -42,6 +46,10 @@ public:
     void applyResponsiveLayout();
 
     QString selectedBackupPath() const { return m_selectedBackupPath; }
+    // How often the page, while shown, asks whether the school's file changed since its count.
+    static constexpr int kFollowIntervalMs = 3000;
+    // Whether the record counts are being read just now; for tests.
+    bool countsUnderway() const { return m_counts.underway(); }
 
 signals:
     // After a restore, an applied package, a period closing, or entering or leaving a sandbox.
@@ -80,6 +88,16 @@ private:
     void announceChange(const QString &title, const QString &text);
     // Another school file took the open one's place: what is held in memory from it is read again.
     void afterOpenFileSwapped();
+    // The record counts grow with the school: read on a thread of their own and shown when they
+    // come. Asked again while a count runs, one more count follows it, whatever the number asked.
+    void countRecords();
+    void showBackupStatus();
+
+    // The counts last read, nothing before the first; the file's change mark at that count.
+    std::optional<Fetched<BackupRecordCounts>> m_counted;
+    ChangeMark m_countedMark;
+    RepeatedRead m_counts;
+    QString m_lastBackup;
 
     QScrollArea *m_scrollArea = nullptr;
     QBoxLayout *m_cardColumns = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/dashboards/DashboardStore.h"
@@ -8,6 +9,7 @@
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/widgets/PageFrame.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -24,6 +26,13 @@
 #include <algorithm>
 
 namespace quellora {
+
+// What the page shows, read together on a thread of its own: the school's summary among it grows
+// with the school.
+struct DiagnosticFigures {
+    Fetched<LearnerFigures> learners;
+    DashboardSummary summary;
+};
 
 // One subject of the leaderboard, or the line that says no marks are stored yet.
 struct LeaderboardRow {
@@ -247,12 +256,40 @@ void AcademicDiagnosticsPage::resizeEvent(QResizeEvent *event) {
 
 void AcademicDiagnosticsPage::refreshDiagnostics() {
     noteRead();
+    if (!m_read.start()) return;
+    if (!m_shown) showReading();
     DatabaseManager *db = DatabaseManager::instance();
-    const Fetched<LearnerFigures> learners = db->dashboards().fetchLearnerFigures();
-    const DashboardSummary summary = db->fetchDashboardSummary();
+    const ActingSession session = db->actingSession();
+    readInTurn<DiagnosticFigures>(
+        this, m_read,
+        [session] {
+            const ActingUserScope acting(session);
+            DatabaseManager *own = DatabaseManager::instance();
+            return DiagnosticFigures{own->dashboards().fetchLearnerFigures(), own->fetchDashboardSummary()};
+        },
+        [this, role = session.user.role](DiagnosticFigures read) { showDiagnostics(read, role); },
+        [this] { refreshDiagnostics(); }, [this] { markStale(); });
+}
 
-    showLearners(learners);
-    showFees(summary, AccessPolicy::seesSchoolMoney(db->currentUser().role) && !summary.moneyWithheld());
+void AcademicDiagnosticsPage::dropUserResults() {
+    showReading();
+}
+
+void AcademicDiagnosticsPage::showReading() {
+    m_shown = false;
+    // Words, not a lone ellipsis: a faint glyph in the softer inks would not read.
+    const QString reading = QStringLiteral("Reading\u2026");
+    for (QLabel *label : {m_boysLabel, m_girlsLabel, m_boardersLabel, m_dayScholarsLabel,
+                          m_collectionRateLabel, m_feeSummaryLabel, m_registrationLabel})
+        label->setText(reading);
+    m_leaderboard->setRecords({});
+}
+
+void AcademicDiagnosticsPage::showDiagnostics(const DiagnosticFigures &read, const QString &role) {
+    m_shown = true;
+    const DashboardSummary &summary = read.summary;
+    showLearners(read.learners);
+    showFees(summary, AccessPolicy::seesSchoolMoney(role) && !summary.moneyWithheld());
 
     // The averages are of the school's year alone, which the note names.
     const QString year = summary.marks.ok() ? summary.marks.value().meansYear : QString();

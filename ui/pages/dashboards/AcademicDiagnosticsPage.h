@@ -2,6 +2,7 @@
 
 #include "core/database/Fetched.h"
 #include "ui/pages/Page.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 class QFrame;
 class QGridLayout;
@@ -11,6 +12,7 @@ class QTableView;
 namespace quellora {
 
 struct DashboardSummary;
+struct DiagnosticFigures;
 struct LearnerFigures;
 struct LeaderboardRow;
 template <class Record> class RecordTableModel;
@@ -43,6 +45,8 @@ public:
     QLabel *registrationLabel() const { return m_registrationLabel; }
     QTableView *leaderboardTable() const { return m_leaderboardTable; }
     QLabel *leaderboardNote() const { return m_leaderboardNote; }
+    // Whether the figures are being read just now; for tests.
+    bool readingFigures() const { return m_read.underway(); }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
@@ -50,11 +54,16 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // What was read for the previous user is not shown while the next user's is read.
+    void dropUserResults() override;
 
 private:
     void buildUi();
     QFrame *makeCard(const QString &title, QWidget *parent);
     void placeCards();
+    // Until the first figures come no label shows one.
+    void showReading();
+    void showDiagnostics(const DiagnosticFigures &read, const QString &role);
     // The gender, boarding and registration figures, or "—" and why the register was not read.
     void showLearners(const Fetched<LearnerFigures> &read);
     // The fee card's rate and sentence, or that the totals could not be read; for a role that
@@ -78,6 +87,9 @@ private:
     // Names the year the averages are of.
     QLabel *m_leaderboardNote = nullptr;
     RecordTableModel<LeaderboardRow> *m_leaderboard = nullptr;
+    // The school's summary grows with it: read on a thread of its own, once more when asked meanwhile.
+    RepeatedRead m_read;
+    bool m_shown = false;
 };
 
 } // namespace quellora

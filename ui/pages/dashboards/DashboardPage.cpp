@@ -1,5 +1,6 @@
 #include "ui/pages/dashboards/DashboardPage.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
@@ -13,6 +14,7 @@
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/pages/dashboards/GpuAnalyticsWidget.h"
 #include "ui/widgets/PageFrame.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -26,7 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -41,7 +42,49 @@ struct TeacherLessonRow {
     bool scheduled = false;
 };
 
+// Everything the page shows of the school for one user, read together on a thread of its own:
+// at a large school the summary alone reads hundreds of thousands of rows.
+struct DashboardFigures {
+    DashboardSummary summary;
+    // The bursar's count of invoices.
+    Fetched<int> invoices = Fetched<int>::rows(0);
+    // The teacher's staff row, lessons and the week's roster. Lessons or a roster that could not
+    // be read show no count and no duty, never none; nor do they when whose they are could not
+    // be read.
+    int staffId = 0;
+    bool staffRead = true;
+    QList<TimetableEntryRecord> lessons;
+    Failure unreadLessons;
+    Fetched<QList<TeacherDutyRecord>> roster = Fetched<QList<TeacherDutyRecord>>::rows({});
+};
+
 namespace {
+
+// Read on the calling thread's own connection, acting for the session that asked.
+DashboardFigures readFigures(const ActingSession &session, DashboardView view) {
+    const ActingUserScope acting(session);
+    DatabaseManager *db = DatabaseManager::instance();
+    DashboardFigures read;
+    read.summary = db->fetchDashboardSummary();
+    if (view == DashboardView::Bursar) read.invoices = db->countFeeInvoices();
+    if (view != DashboardView::Teacher) return read;
+    const Fetched<int> bound = TeacherScopeResolver(db->database()).boundStaffId(session.user);
+    read.staffRead = bound.ok();
+    if (read.staffRead)
+        read.staffId = bound.value();
+    else
+        read.unreadLessons = bound.failure();
+    if (read.staffId > 0) {
+        const Fetched<QList<TimetableEntryRecord>> lessons =
+            db->fetchTimetableForTeacher(read.staffId, QString());
+        if (lessons.ok())
+            read.lessons = lessons.value();
+        else
+            read.unreadLessons = lessons.failure();
+    }
+    read.roster = db->fetchTeacherDuties(QString());
+    return read;
+}
 
 // The slots' icons and colour tones, fixed when the page is built.
 struct CardSlot {
@@ -67,6 +110,11 @@ QString learnersText(const DashboardSummary &summary) {
     return summary.learners.ok() ? countText(summary.learners.value().activeStudents) : QStringLiteral("—");
 }
 
+// Whose figures the page shows: the user and the desk's sign-in they were read under.
+QString shownForOf(const UserRecord &user, quint64 signIn) {
+    return QStringLiteral("%1/%2/%3").arg(QString::number(user.id), user.role, QString::number(signIn));
+}
+
 QString moneyText(Money amount) {
     return LocalizationManager::instance()->formatCurrency(amount);
 }
@@ -78,18 +126,11 @@ DashboardPage::DashboardPage(QWidget *parent, FirstRead firstRead) : Page(parent
     // The overview follows the school's file while it is shown: a payment or a mark written at
     // another desk, or by the portal, shows within a few seconds. One pragma a tick, no read,
     // while nothing changed.
-    auto *follow = new QTimer(this);
-    follow->setInterval(kFollowIntervalMs);
-    connect(follow, &QTimer::timeout, this, [this] {
-        if (!isVisible()) return;
-        DatabaseManager *db = DatabaseManager::instance();
-        if (!db->isOpen()) return;
-        const ChangeMark now = changeMarkOf(db->database());
-        if (now.fileVersion >= 0 && now != m_readMark) refreshData();
-    });
-    follow->start();
-    // Built for the window, the page reads as it is first shown, before the window draws it: a
-    // frame of placeholder cards and empty states would tell the school something untrue.
+    followSchoolFile(
+        this, kFollowIntervalMs, [this] { return m_readMark; }, [this] { refreshData(); });
+    // Built for the window, the page reads as it is first shown. Its figures come from a thread
+    // of their own, so the window appears at once; until they come the cards say they are being
+    // read, never a figure or an empty state the page has not read.
     readFirst(firstRead);
 }
 
@@ -326,17 +367,15 @@ bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
 void DashboardPage::refreshData() {
     noteRead();
     DatabaseManager *db = DatabaseManager::instance();
-    // Taken before the read: a change committed while it runs is read again at the next tick.
-    m_readMark = db->isOpen() ? changeMarkOf(db->database()) : ChangeMark();
     const UserRecord user = db->currentUser();
     const DashboardView view = dashboardViewForRole(user.role);
     const bool nobody = view == DashboardView::Nobody;
     // The window before a sign-in (started with auto-login, or behind the sign-in after a
     // restore) is anybody's: nothing of the school is read for it, nor left from before.
-    for (const KpiCard &card : std::as_const(m_kpiCards))
-        card.frame->setVisible(!nobody);
-    m_analyticsWidget->setVisible(!nobody);
     if (nobody) {
+        for (const KpiCard &card : std::as_const(m_kpiCards))
+            card.frame->setVisible(false);
+        m_analyticsWidget->setVisible(false);
         m_headerTitleLabel->setText(QStringLiteral("Nobody Is Signed In"));
         m_headerSubtitleLabel->setText(
             QStringLiteral("Sign in with Switch Signed-In User to see the school's figures."));
@@ -346,10 +385,9 @@ void DashboardPage::refreshData() {
         m_analyticsWidget->setViewerRole(QString());
         m_analyticsWidget->setSummary(DashboardSummary());
         m_teacherPanel->setVisible(false);
+        m_shownFor.clear();
         return;
     }
-    const DashboardSummary summary = db->fetchDashboardSummary();
-
     switch (view) {
     case DashboardView::Teacher:
         m_headerTitleLabel->setText(QStringLiteral("Teacher Overview"));
@@ -374,31 +412,59 @@ void DashboardPage::refreshData() {
     m_reportsButton->setVisible(true);
     m_enrollButton->setVisible(view == DashboardView::School);
     m_recordFeeButton->setVisible(!teacher);
+    // Figures read for another user, or none yet, are not shown while this user's are read.
+    if (m_shownFor != shownForOf(user, db->deskSignIns())) showReading();
+    readFiguresLater();
+}
 
+void DashboardPage::showReading() {
+    m_shownFor.clear();
+    for (const KpiCard &card : std::as_const(m_kpiCards)) {
+        card.frame->setVisible(true);
+        card.captionLabel->clear();
+        card.valueLabel->setText(QStringLiteral("\u2026"));
+        card.subtitleLabel->setText(QStringLiteral("Reading the school's figures\u2026"));
+        card.frame->setToolTip(QString());
+    }
+    m_analyticsWidget->setVisible(false);
+    m_teacherPanel->setVisible(false);
+    m_kpiColumns = 0;
+    if (m_scrollArea && m_scrollArea->viewport()) relayoutCards(m_scrollArea->viewport()->width());
+}
+
+void DashboardPage::readFiguresLater() {
+    if (!m_figures.start()) return;
+    DatabaseManager *db = DatabaseManager::instance();
+    // Taken before the read: a change committed while it runs is read again at the next tick.
+    m_readMark = db->isOpen() ? changeMarkOf(db->database()) : ChangeMark();
+    const ActingSession session = db->actingSession();
+    const UserRecord user = db->currentUser();
+    const DashboardView view = dashboardViewForRole(user.role);
+    // Read for the desk's previous user, nothing of it is shown and the page reads again.
+    readInTurn<DashboardFigures>(
+        this, m_figures, [session, view] { return readFigures(session, view); },
+        [this, user, view](DashboardFigures read) {
+            // Signed out meanwhile: the page shows nobody's figures.
+            if (dashboardViewForRole(DatabaseManager::instance()->currentUser().role) !=
+                DashboardView::Nobody)
+                showFigures(user, view, read);
+        },
+        [this] { refreshData(); }, [this] { markStale(); });
+}
+
+void DashboardPage::showFigures(const UserRecord &user, DashboardView view, const DashboardFigures &figures) {
+    m_shownFor = shownForOf(user, DatabaseManager::instance()->deskSignIns());
+    const DashboardSummary &summary = figures.summary;
+    const bool teacher = view == DashboardView::Teacher;
+    for (const KpiCard &card : std::as_const(m_kpiCards))
+        card.frame->setVisible(true);
+    m_analyticsWidget->setVisible(true);
     // The teacher's lessons and duty are those of the staff row the account is bound to; an
     // account bound to nobody sees nobody's.
-    int staffId = 0;
-    QList<TimetableEntryRecord> lessons;
-    // Lessons or a roster that could not be read show no count and no duty, never none; nor do
-    // they when whose they are could not be read.
-    Failure unreadLessons;
-    bool staffRead = true;
-    if (teacher) {
-        const Fetched<int> bound = TeacherScopeResolver(db->database()).boundStaffId(user);
-        staffRead = bound.ok();
-        if (staffRead)
-            staffId = bound.value();
-        else
-            unreadLessons = bound.failure();
-        if (staffId > 0) {
-            const Fetched<QList<TimetableEntryRecord>> read =
-                db->fetchTimetableForTeacher(staffId, QString());
-            if (read.ok())
-                lessons = read.value();
-            else
-                unreadLessons = read.failure();
-        }
-    }
+    const int staffId = figures.staffId;
+    const QList<TimetableEntryRecord> &lessons = figures.lessons;
+    const Failure &unreadLessons = figures.unreadLessons;
+    const bool staffRead = figures.staffRead;
 
     // With no mark taken yet nobody was counted: no share, rather than everybody absent.
     const std::optional<double> attendance =
@@ -443,7 +509,7 @@ void DashboardPage::refreshData() {
         setFeeKpiCard(2, QStringLiteral("COLLECTION RATE"), percentText(rate),
                       QStringLiteral("Of billed fees collected"), summary.fees.why());
         // Counted over the ledger too: with the ledger unread, no count.
-        const Fetched<int> invoices = db->countFeeInvoices();
+        const Fetched<int> &invoices = figures.invoices;
         setFeeKpiCard(
             3, QStringLiteral("FEE INVOICES"), invoices.ok() ? countText(invoices.value()) : QString(),
             QStringLiteral("Generated fee invoices"), firstUnread({summary.fees.why(), invoices.why()}));
@@ -456,7 +522,7 @@ void DashboardPage::refreshData() {
     } else {
         const BandFigures bands =
             bandFigures(summary.marks.ok() ? summary.marks.value().rubricSpread : QMap<QString, int>());
-        const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
+        const Fetched<QList<TeacherDutyRecord>> &roster = figures.roster;
         const bool dutyRead = roster.ok() && staffRead && summary.board.ok();
         const QString duty = dutyRead
                                  ? teacherDutyText(roster.value(), staffId, summary.board.value().dutyNote)

@@ -2,8 +2,10 @@
 
 #include "core/database/ChangeMark.h"
 #include "ui/pages/Page.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <QList>
+#include <QString>
 
 class QFrame;
 class QGridLayout;
@@ -15,7 +17,10 @@ class QTableView;
 namespace quellora {
 
 class GpuAnalyticsWidget;
+struct DashboardFigures;
 struct TeacherLessonRow;
+struct UserRecord;
+enum class DashboardView;
 template <class Record> class RecordTableModel;
 
 // The first page everybody sees: the header, quick actions, six figure cards that open other
@@ -62,6 +67,8 @@ public:
     QFrame *teacherPanel() const { return m_teacherPanel; }
     QTableView *teacherTable() const { return m_teacherTable; }
     QLabel *dutyLabel() const { return m_dutyLabel; }
+    // Whether the figures are being read just now; for tests.
+    bool readingFigures() const { return m_figures.underway(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,6 +89,12 @@ private:
     void setReadKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
                         int targetPage, const QString &readError);
     void relayoutCards(int width);
+    // The school's figures grow with it: read on a thread of their own and shown when they come.
+    // Asked again while a read runs, one more read follows it, whatever the number asked.
+    void readFiguresLater();
+    void showFigures(const UserRecord &user, DashboardView view, const DashboardFigures &figures);
+    // Until the first figures for the signed-in user come, the cards show no figure.
+    void showReading();
 
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_contentWidget = nullptr;
@@ -102,6 +115,9 @@ private:
     QLabel *m_dutyLabel = nullptr;
     // The file's change mark when the page last read it.
     ChangeMark m_readMark;
+    RepeatedRead m_figures;
+    // Whose figures the cards show (the user and the desk's sign-in); empty while none are.
+    QString m_shownFor;
 };
 
 } // namespace quellora

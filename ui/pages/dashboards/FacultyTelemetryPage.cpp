@@ -1,5 +1,6 @@
 #include "ui/pages/dashboards/FacultyTelemetryPage.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "core/staff/StaffRecords.h"
@@ -7,6 +8,7 @@
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/widgets/FlowLayout.h"
 #include "ui/widgets/PageFrame.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -23,6 +25,15 @@
 #include <algorithm>
 
 namespace quellora {
+
+// What the page shows, read together on a thread of its own: the school's summary among it grows
+// with the school.
+struct StaffFigures {
+    DashboardSummary summary;
+    Fetched<QList<StaffRecord>> registry;
+    Fetched<QList<TeacherDutyRecord>> roster;
+    Fetched<QList<TimetableEntryRecord>> week;
+};
 
 // One line of the staff table as shown, or the line that says there is no staff yet.
 struct FacultyStaffRow {
@@ -262,11 +273,38 @@ void FacultyTelemetryPage::resizeEvent(QResizeEvent *event) {
 
 void FacultyTelemetryPage::refreshFacultyTelemetry() {
     noteRead();
+    if (!m_read.start()) return;
     DatabaseManager *db = DatabaseManager::instance();
-    const DashboardSummary summary = db->fetchDashboardSummary();
-    const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
-    const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
-    const Fetched<QList<TimetableEntryRecord>> week = db->fetchAllTimetableEntries();
+    // Until the first figures come the cards show none.
+    if (!m_shown)
+        for (QLabel *value : m_values)
+            value->setText(QStringLiteral("\u2026"));
+    const ActingSession session = db->actingSession();
+    readInTurn<StaffFigures>(
+        this, m_read,
+        [session] {
+            const ActingUserScope acting(session);
+            DatabaseManager *own = DatabaseManager::instance();
+            return StaffFigures{own->fetchDashboardSummary(), own->fetchStaff(QString()),
+                                own->fetchTeacherDuties(QString()), own->fetchAllTimetableEntries()};
+        },
+        [this](StaffFigures read) { showStaffFigures(read); }, [this] { refreshFacultyTelemetry(); },
+        [this] { markStale(); });
+}
+
+void FacultyTelemetryPage::dropUserResults() {
+    m_shown = false;
+    for (QLabel *value : m_values)
+        value->setText(QStringLiteral("\u2026"));
+    m_staff->setRecords({});
+}
+
+void FacultyTelemetryPage::showStaffFigures(const StaffFigures &read) {
+    m_shown = true;
+    const DashboardSummary &summary = read.summary;
+    const Fetched<QList<StaffRecord>> &registry = read.registry;
+    const Fetched<QList<TeacherDutyRecord>> &roster = read.roster;
+    const Fetched<QList<TimetableEntryRecord>> &week = read.week;
     // Staff, roster or lessons that could not be read show no figure and no board: "0 staff" or
     // "no duties assigned" would be read as the school's.
     for (const Failure &why : {summary.unread(), registry.failure(), roster.failure(), week.failure()}) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/pages/Page.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <array>
 
@@ -14,6 +15,7 @@ class QTableView;
 namespace quellora {
 
 struct FacultyStaffRow;
+struct StaffFigures;
 template <class Record> class RecordTableModel;
 
 // Staff presence, lessons and duties of the day: four figure cards, the teacher-on-duty roster and
@@ -41,6 +43,8 @@ public:
     QWidget *chipHost() const { return m_chipHost; }
     QPushButton *openTimetableButton() const { return m_openTimetableButton; }
     QTableView *staffTable() const { return m_staffTable; }
+    // Whether the figures are being read just now; for tests.
+    bool readingFigures() const { return m_read.underway(); }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
@@ -48,9 +52,12 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // What was read for the previous user is not shown while the next user's is read.
+    void dropUserResults() override;
 
 private:
     void buildUi();
+    void showStaffFigures(const StaffFigures &read);
     QFrame *createKpiCard(char16_t iconCodePoint, const QString &title, QLabel **valueLabel,
                           QLabel **captionLabel);
 
@@ -71,6 +78,9 @@ private:
     QPushButton *m_openTimetableButton = nullptr;
     QTableView *m_staffTable = nullptr;
     RecordTableModel<FacultyStaffRow> *m_staff = nullptr;
+    // The school's summary grows with it: read on a thread of its own, once more when asked meanwhile.
+    RepeatedRead m_read;
+    bool m_shown = false;
 };
 
 } // namespace quellora

@@ -10,6 +10,7 @@
 #include "core/security/Vault.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
+#include "support/HeldWork.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/VaultTexts.h"
@@ -17,6 +18,7 @@
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/pages/backup/SchoolBackupRestore.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -30,10 +32,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtEndian>
+
+#include <atomic>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -145,6 +151,11 @@ QString questionFaults(const ScriptedPrompts::Message &asked, const QString &nam
     return faultsInBothThemes(&box, name);
 }
 
+// The page's record counts come from a thread of their own: waited for, never assumed.
+bool countsShown(const BackupAndPeriodPage &page) {
+    return QTest::qWaitFor([&page] { return !page.countsUnderway(); }, 120000);
+}
+
 // The last backup as the page shows it.
 QString lastBackup() {
     return dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s).value();
@@ -185,7 +196,9 @@ private slots:
 
         BackupAndPeriodPage page;
         const PageParts parts(page);
+        QVERIFY(countsShown(page));
         QVERIFY(parts.complete());
+        QVERIFY(countsShown(page));
         QCOMPARE(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s));
         QVERIFY(parts.statusLabel->text().startsWith(u"Ready to back up: "_s));
         QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 1  \u2022  Academic Year 2026"_s);
@@ -482,6 +495,7 @@ private slots:
         QFETCH(bool, mismatch);
         BackupAndPeriodPage page;
         const PageParts parts(page);
+        QVERIFY(countsShown(page));
         QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
         parts.backupPassword->setText(password);
         parts.confirmPassword->setText(confirmation);
@@ -507,6 +521,7 @@ private slots:
         QCOMPARE(readBackupHeader(target).value().password_protected, !password.isEmpty());
         QVERIFY(parts.backupPassword->text().isEmpty());
         QVERIFY(parts.confirmPassword->text().isEmpty());
+        QVERIFY(countsShown(page));
         QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
         QVERIFY(!parts.statusLabel->text().endsWith(u"Not created yet"_s));
     }
@@ -514,6 +529,7 @@ private slots:
     void reportsAFailedBackup() {
         BackupAndPeriodPage page;
         const PageParts parts(page);
+        QVERIFY(countsShown(page));
         QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
         parts.backupPassword->setText(u"pw"_s);
         parts.confirmPassword->setText(u"pw"_s);
@@ -528,6 +544,7 @@ private slots:
         QVERIFY(!dbm()->createEncryptedBackup(target, u"pw"_s, &error));
         QCOMPARE(message.text, error);
         QCOMPARE(parts.backupPassword->text(), u"pw"_s);
+        QVERIFY(countsShown(page));
         QCOMPARE(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s));
         QCOMPARE(changed.count(), 0);
     }
@@ -577,6 +594,7 @@ private slots:
         QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
         BackupAndPeriodPage page;
         const PageParts parts(page);
+        QVERIFY(countsShown(page));
         QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
         page.inspectBackupFile(backup);
         const QString confirm =
@@ -610,6 +628,7 @@ private slots:
         QCOMPARE(page.selectedBackupPath(), backup);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
         QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 1  \u2022  Academic Year 2026"_s);
+        QVERIFY(countsShown(page));
         QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
         QCOMPARE(parts.nextTerm->currentText(), u"Term 2"_s);
     }
@@ -745,6 +764,7 @@ private slots:
 
         BackupAndPeriodPage page;
         const PageParts parts(page);
+        QVERIFY(countsShown(page));
         QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
         parts.openPassword->setText(u"ignored"_s);
         m_fixture->prompts.fileNames.enqueue(backup);
@@ -770,6 +790,7 @@ private slots:
                  "primary school data is untouched. Export an updated .qlabackup or .qlaclose package before "
                  "exiting."_s.arg(label));
         QCOMPARE(dbm()->fetchStudents(QString(), QString(), QString()).value().size(), clientLearners);
+        QVERIFY(countsShown(page));
         QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
 
         // Leaving asks first, with what the sandbox holds that leaving discards; No stays.
@@ -808,6 +829,7 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QVERIFY(!dbm()->isSandboxOpen());
         QVERIFY(parts.banner->isHidden());
+        QVERIFY(countsShown(page));
         QCOMPARE(parts.statusLabel->text(), ownStatus);
     }
 
@@ -1084,10 +1106,13 @@ private slots:
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
         BackupAndPeriodPage page;
         const PageParts parts(page);
+        QVERIFY(countsShown(page));
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff RENAME TO away"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table: staff"_s));
         page.refreshBackupPage();
+        QVERIFY(countsShown(page));
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff"_s));
+        QVERIFY(countsShown(page));
         QCOMPARE(
             parts.statusLabel->text(),
             u"Ready to back up: \u2014 Students  \u2022  \u2014 Staff  \u2022  \u2014 Assessments  \u2022  "
@@ -1144,6 +1169,83 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.last().title, u"Export Failed"_s);
         QVERIFY(!m_fixture->prompts.messages.last().text.isEmpty());
         QCOMPARE(changed.count(), 0);
+    }
+
+    // The package is read and sealed off the window's thread: while its work is held the window
+    // goes on turning, and once let go the package is written, readable with its password.
+    void exportsThePackageOffTheWindow() {
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QVERIFY(countsShown(page));
+        parts.protectionPassword->setText(u"pkg pass"_s);
+        const QString package = m_fixture->file(u"held.qlaclose"_s);
+        m_fixture->prompts.fileNames.enqueue(package);
+        HeldWork work;
+        std::atomic<bool> onTheWindow{false};
+        setBackupStepHook([&](const char *reached) {
+            if (qstrcmp(reached, "package-read") != 0) return;
+            if (QThread::currentThread() == qApp->thread()) {
+                onTheWindow = true;
+                return;
+            }
+            work.hold();
+        });
+        const auto unhook = qScopeGuard([] { setBackupStepHook({}); });
+        work.watchWindow();
+        page.onExportPeriodClosePackage();
+        work.stopWatching();
+        QVERIFY2(!onTheWindow.load(), "the package was read on the window's thread");
+        QCOMPARE(work.held(), 1);
+        QVERIFY(work.turnsWhileHeld() >= HeldWork::kTurnsHeld);
+        QCOMPARE(m_fixture->prompts.messages.last().title, u"Period-Closing Package Exported"_s);
+        QVERIFY(!m_fixture->prompts.progressSteps.isEmpty());
+        const Fetched<OpenedVault> opened = openEncryptedVault(package, u"pkg pass"_s);
+        QVERIFY2(opened.ok(), qPrintable(opened.why()));
+        QCOMPARE(opened.value().header.package_kind, u"PERIOD_CLOSE_DELTA"_s);
+        QVERIFY(opened.value().payload.contains("\"target_term\":\"Term 2\""));
+    }
+
+    // The counts grow with the school: read on a thread of their own while the window goes on
+    // turning, a burst of writes meanwhile counted once more, not once a write, and counted
+    // again only while the page is shown.
+    void countsOffTheWindowOnceABurst() {
+        HeldWork counts;
+        offthewindow::setReadHook([&] { counts.hold(); });
+        const auto unhook = qScopeGuard([] { offthewindow::setReadHook({}); });
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Held, the count shows no figure.
+        QVERIFY2(!parts.statusLabel->text().contains(u"Students"_s), qPrintable(parts.statusLabel->text()));
+        for (const QString &admission : {u"ADM-1"_s, u"ADM-2"_s, u"ADM-3"_s}) {
+            QVERIFY(m_fixture->addLearner(admission));
+            page.refreshBackupPage();
+        }
+        counts.watchWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s), 120000);
+        QVERIFY(countsShown(page));
+        QVERIFY2(counts.held() == 2, qPrintable(u"%1 counts for a burst of writes"_s.arg(counts.held())));
+        QVERIFY(counts.turnsWhileHeld() >= 2 * HeldWork::kTurnsHeld);
+
+        // Written elsewhere while the page is shown: counted within a few ticks.
+        QVERIFY(m_fixture->addLearner(u"ADM-4"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s),
+                                  40 * BackupAndPeriodPage::kFollowIntervalMs);
+        QCOMPARE(counts.held(), 3);
+
+        // Hidden, what is asked meanwhile waits for the page to be shown again.
+        counts.stopWatching();
+        page.refreshBackupPage();
+        page.refreshBackupPage();
+        page.hide();
+        counts.letGo();
+        QVERIFY(countsShown(page));
+        QCOMPARE(counts.held(), 4);
+        QVERIFY(page.isStale());
+        counts.letGo();
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(counts.held() == 5 && !page.countsUnderway(), 120000);
     }
 
     // Packages chosen on the page or handed over from outside: which prompts come, and whether

@@ -7,14 +7,17 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
 #include "support/EngineSentence.h"
+#include "support/HeldWork.h"
 #include "support/UnreadableColumn.h"
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QAbstractItemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include <optional>
@@ -24,6 +27,11 @@ using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The page's figures come from a thread of their own: waited for, never assumed.
+bool figuresRead(const AcademicDiagnosticsPage &page) {
+    return QTest::qWaitFor([&page] { return !page.readingFigures(); }, 120000);
+}
 
 QStringList learnerLabels(const AcademicDiagnosticsPage &page) {
     return {page.boysLabel()->text(), page.girlsLabel()->text(), page.boardersLabel()->text(),
@@ -46,6 +54,22 @@ class AcademicDiagnosticsTest : public PageTest<OverviewFixture> {
 
 private slots:
     void cleanupTestCase() { applyLightTheme(qApp); }
+
+    // The figures take the school's summary, which grows with the school: read on a thread of
+    // their own while the window goes on turning, no label showing a figure meanwhile.
+    void readsItsFiguresOffTheWindow() {
+        QVERIFY(m_fixture->addLearnerWith(u"Male"_s, u"Day"_s, u"U1"_s, u"Active"_s));
+        HeldWork figures;
+        offthewindow::setReadHook([&] { figures.hold(); });
+        const auto unhook = qScopeGuard([] { offthewindow::setReadHook({}); });
+        QString whileHeld;
+        AcademicDiagnosticsPage page;
+        figures.watchWindow([&] { whileHeld = page.boysLabel()->text(); });
+        QTRY_VERIFY_WITH_TIMEOUT(page.boysLabel()->text().startsWith(u"Boys: 1 "_s), 120000);
+        QVERIFY2(figures.held() == 1 && figures.turnsWhileHeld() >= HeldWork::kTurnsHeld,
+                 "the figures were read on the window's thread");
+        QCOMPARE(whileHeld, u"Reading\u2026"_s);
+    }
 
     // Every learner counts, whatever the status: a gender beginning with "M" (either case, not
     // trimmed) is a boy and anything else a girl, "board" anywhere a boarder, a number with
@@ -80,6 +104,7 @@ private slots:
         for (const QStringList &learner : learners)
             QVERIFY(m_fixture->addLearnerWith(learner.at(0), learner.at(1), learner.at(2), learner.at(3)));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(learnerLabels(page), labels);
 
         // The figures counted in SQL are those the register's own records give by the same rules.
@@ -100,6 +125,7 @@ private slots:
     void manyLearnersRegistered() {
         QVERIFY(m_fixture->addLearners(200, 170));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.registrationLabel()->text(), u"85% (170/200 Students Registered)"_s);
         QCOMPARE(page.boysLabel()->text(), u"Boys: 100 (50.0%)"_s);
     }
@@ -117,6 +143,7 @@ private slots:
         QVERIFY(m_fixture->addLearnerWith(u"Male"_s, u"Boarder"_s, u"U-1"_s));
         QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         const QStringList before = learnerLabels(page);
         QCOMPARE(before.first(), u"Boys: 1 (50.0%)"_s);
         std::optional<UnreadableColumn> unreadable;
@@ -125,6 +152,7 @@ private slots:
         else
             QVERIFY(unreadable.emplace(m_fixture->db(), u"students"_s, column).ok());
         page.refreshDiagnostics();
+        QVERIFY(figuresRead(page));
         const QStringList labels = learnerLabels(page);
         const QString tip = page.registrationLabel()->parentWidget()->toolTip();
         const Fetched<LearnerFigures> read = DatabaseManager::instance()->dashboards().fetchLearnerFigures();
@@ -140,6 +168,7 @@ private slots:
                  qPrintable(labels.at(4)));
         QCOMPARE(tip, labels.at(4));
         page.refreshDiagnostics();
+        QVERIFY(figuresRead(page));
         QCOMPARE(learnerLabels(page), before);
         QVERIFY(page.registrationLabel()->parentWidget()->toolTip().isEmpty());
     }
@@ -150,6 +179,7 @@ private slots:
         QVERIFY(m_fixture->addMarks(u"Mathematics"_s, 70.0));
         QVERIFY(m_fixture->run(u"ALTER TABLE assessments RENAME TO away"_s));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         const QStringList unread = rowTexts(page.leaderboardTable()->model()).value(0).split(u'|');
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO assessments"_s));
         QCOMPARE(unread.size(), 6);
@@ -157,6 +187,7 @@ private slots:
                  qPrintable(unread.at(1)));
         QCOMPARE(unread.at(4), u"\u2014"_s);
         page.refreshDiagnostics();
+        QVERIFY(figuresRead(page));
         QCOMPARE(rowTexts(page.leaderboardTable()->model()).value(0).section(u'|', 1, 1), u"Mathematics"_s);
     }
 
@@ -188,6 +219,7 @@ private slots:
         for (const auto &[type, amount] : ledger)
             QVERIFY(m_fixture->addLedger(type, amount));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.collectionRateLabel()->text(), rate);
         QCOMPARE(page.feeSummaryLabel()->text(), summaryText);
     }
@@ -199,10 +231,12 @@ private slots:
         QVERIFY(m_fixture->addLedger(u"INVOICE"_s, 1000));
         QVERIFY(m_fixture->addLedger(u"PAYMENT"_s, 400));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         const QStringList before = {page.collectionRateLabel()->text(), page.feeSummaryLabel()->text()};
         QCOMPARE(before.first(), u"Collection Rate: 40.0%"_s);
         QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
         page.refreshDiagnostics();
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.collectionRateLabel()->text(), u"Collection Rate: \u2014"_s);
         QCOMPARE(page.feeSummaryLabel()->text(), u"The totals could not be read"_s);
         const QString tip = page.feeCard()->toolTip();
@@ -212,6 +246,7 @@ private slots:
 
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));
         page.refreshDiagnostics();
+        QVERIFY(figuresRead(page));
         QCOMPARE((QStringList{page.collectionRateLabel()->text(), page.feeSummaryLabel()->text()}), before);
         QVERIFY(page.feeCard()->toolTip().isEmpty());
     }
@@ -258,6 +293,7 @@ private slots:
                                    "'jwambui')"_s.arg(homeroom)));
         DatabaseManager::instance()->setCurrentUser(userWith(role, u"jwambui"_s, u"Joanne Wambui"_s));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(learnerLabels(page), labels);
         QCOMPARE(page.collectionRateLabel()->text(),
                  seesMoney ? u"Collection Rate: 40.0%"_s : u"Collection Rate: \u2014"_s);
@@ -273,9 +309,11 @@ private slots:
         QVERIFY(m_fixture->addLedger(u"PAYMENT"_s, 400));
         DatabaseManager::instance()->setCurrentUser(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         {
             const ActingUserScope teacher(userWith(u"Teacher"_s, u"jwambui"_s, u"Joanne Wambui"_s));
             page.refreshDiagnostics();
+            QVERIFY(figuresRead(page));
         }
         QCOMPARE(page.collectionRateLabel()->text(), u"Collection Rate: \u2014"_s);
         QCOMPARE(page.feeSummaryLabel()->text(),
@@ -289,6 +327,7 @@ private slots:
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
         {
             AcademicDiagnosticsPage page;
+            QVERIFY(figuresRead(page));
             QCOMPARE(
                 rowTexts(page.leaderboardTable()->model()),
                 QStringList{u"—|No assessments recorded for 2026 yet — enter student marks in Assessments & "
@@ -300,6 +339,7 @@ private slots:
             QVERIFY(m_fixture->addMarks(subject, mean));
         QVERIFY(m_fixture->addMarks(u"English"_s, 80.0));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         QStringList rows = rowTexts(page.leaderboardTable()->model());
         QCOMPARE(rows.size(), 4);
         // The band is the curriculum's grade of the mean; the rest is the page's own.
@@ -327,6 +367,7 @@ private slots:
                  u"Subject performance averages across all active grades & streams for 2026"_s);
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2027"_s));
         page.refreshDiagnostics();
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.leaderboardNote()->text(),
                  u"Subject performance averages across all active grades & streams for 2027"_s);
         QCOMPARE(rowTexts(page.leaderboardTable()->model()),
@@ -342,6 +383,7 @@ private slots:
         QVERIFY(mean < 80.0);
         QVERIFY(m_fixture->addMarks(u"Science"_s, mean));
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         const QStringList cells = rowTexts(page.leaderboardTable()->model()).value(0).split(u'|');
         QCOMPARE(cells.value(2), u"80.0%"_s);
         QCOMPARE(cells.value(5), u"High Performance"_s);
@@ -352,6 +394,7 @@ private slots:
     // Two columns from 860 pixels, one below; a resize within a mode leaves the grid alone.
     void cardColumns() {
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const QList<QPair<int, int>> widths = {{800, 1}, {859, 1}, {860, 2}, {900, 2}, {859, 1}};
@@ -408,8 +451,13 @@ private slots:
             QVERIFY(m_fixture->run(u"ALTER TABLE assessments RENAME TO away_marks"_s));
         }
         AcademicDiagnosticsPage page;
+        QVERIFY(figuresRead(page));
         const QString faults = faultsInBothThemes(
-            &page, [&page] { page.refreshDiagnostics(); },
+            &page,
+            [&page] {
+                page.refreshDiagnostics();
+                QVERIFY(figuresRead(page));
+            },
             u"academic-%1%2"_s.arg(filled ? u"filled"_s : u"empty"_s,
                                    ledgerUnread ? u"-unread"_s
                                                 : (recordsUnread ? u"-records-unread"_s : QString())));

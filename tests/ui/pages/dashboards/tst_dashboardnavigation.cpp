@@ -32,6 +32,8 @@ private slots:
         window.switchToPage(DashboardPageIndex);
         auto *page = window.findChild<DashboardPage *>();
         QVERIFY(page);
+        // The cards lead to their pages once their figures are read.
+        QVERIFY(QTest::qWaitFor([page] { return !page->readingFigures(); }, 120000));
         // The school overview offers "Record Fee", which a librarian may not open.
         QVERIFY(!page->recordFeeButton()->isHidden());
         page->recordFeeButton()->click();

@@ -7,11 +7,13 @@
 #include "core/timetable/TimetableRecords.h"
 #include "support/ContrastCheck.h"
 #include "support/EngineSentence.h"
+#include "support/HeldWork.h"
 #include "support/TextCatcher.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardPage.h"
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/pages/dashboards/GpuAnalyticsWidget.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 
 #include <QAbstractItemModel>
 #include <QFrame>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -43,6 +46,11 @@ QStringList visibleActions(const DashboardPage &page) {
     for (const auto &[button, word] : buttons)
         if (!button->isHidden()) shown << word;
     return shown;
+}
+
+// The page's figures come from a thread of their own: waited for, never assumed.
+bool figuresRead(const DashboardPage &page) {
+    return QTest::qWaitFor([&page] { return !page.readingFigures(); }, 120000);
 }
 
 // Each card as "CAPTION|value|subtitle|target".
@@ -114,6 +122,7 @@ private slots:
         QFETCH(bool, teacherPanel);
         DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.headerTitleLabel()->text(), title);
         QCOMPARE(visibleActions(page), actions);
         QCOMPARE(page.kpiCards().size(), 6);
@@ -129,6 +138,7 @@ private slots:
         // Signed out and read again, the page is the school's overview, its teacher panel gone.
         DashboardFixture::signIn(u"BURSAR"_s);
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QVERIFY(page.teacherPanel()->isHidden());
         QCOMPARE(visibleActions(page), (QStringList{u"Reports"_s, u"Record Fee"_s}));
     }
@@ -139,9 +149,11 @@ private slots:
     void nobodySeesNoSchoolFigure() {
         DashboardFixture::signIn(u"Principal"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 3);
         DatabaseManager::instance()->setCurrentUser(UserRecord());
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.headerTitleLabel()->text(), u"Nobody Is Signed In"_s);
         QCOMPARE(page.headerSubtitleLabel()->text(),
                  u"Sign in with Switch Signed-In User to see the school's figures."_s);
@@ -155,6 +167,7 @@ private slots:
 
         DashboardFixture::signIn(u"Principal"_s);
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.headerTitleLabel()->text(), u"School Overview"_s);
         for (const DashboardPage::KpiCard &card : page.kpiCards())
             QVERIFY(!card.frame->isHidden());
@@ -162,9 +175,42 @@ private slots:
         QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 3);
     }
 
+    // The figures grow with the school, so they are read on a thread of their own: while that
+    // read is held the window goes on turning and the cards show no figure they have not read;
+    // let go, they show the school's. A sign-in reads the new user's figures the same way.
+    void readsItsFiguresOffTheWindow() {
+        DashboardFixture::signIn(u"Principal"_s);
+        HeldWork figures;
+        offthewindow::setReadHook([&] { figures.hold(); });
+        const auto unhook = qScopeGuard([] { offthewindow::setReadHook({}); });
+        const QString reading = u"\u2026|Reading the school's figures\u2026"_s;
+        QStringList whileHeld;
+        DashboardPage page;
+        figures.watchWindow([&] { whileHeld = cardTexts(page); });
+        QTRY_COMPARE_WITH_TIMEOUT(cardTexts(page).value(0),
+                                  u"ACTIVE STUDENTS|3|Enrolled students in session|1"_s, 120000);
+        QVERIFY2(figures.held() == 1 && figures.turnsWhileHeld() >= HeldWork::kTurnsHeld,
+                 "the figures were read on the window's thread");
+        QCOMPARE(whileHeld.size(), 6);
+        for (const QString &card : std::as_const(whileHeld))
+            QVERIFY2(card.contains(reading), qPrintable(card));
+
+        // Another user signs in: the first user's figures are not shown while the next's are read.
+        DashboardFixture::signIn(u"Bursar"_s);
+        whileHeld.clear();
+        page.refreshData();
+        QTRY_COMPARE_WITH_TIMEOUT(cardTexts(page).value(4), u"ACTIVE STUDENTS|3|Enrolled students|1"_s,
+                                  120000);
+        QCOMPARE(figures.held(), 2);
+        QCOMPARE(whileHeld.size(), 6);
+        for (const QString &card : std::as_const(whileHeld))
+            QVERIFY2(card.contains(reading), qPrintable(card));
+    }
+
     void schoolCards() {
         DashboardFixture::signIn(u"Principal"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardTexts(page),
                  (QStringList{u"ACTIVE STUDENTS|3|Enrolled students in session|1"_s,
                               u"TEACHING STAFF|2|Active teachers & staff|6"_s,
@@ -181,6 +227,7 @@ private slots:
     void followsPaymentsPostedElsewhere() {
         DashboardFixture::signIn(u"Principal"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(cardTexts(page).at(2), u"FEES COLLECTED|%1|Fee payments recorded|3"_s.arg(money(1500.5)));
@@ -208,6 +255,7 @@ private slots:
         DashboardFixture::signIn(u"Bursar"_s);
         {
             DashboardPage page;
+            QVERIFY(figuresRead(page));
             const QStringList cards = cardTexts(page);
             QCOMPARE(cards.at(2), u"COLLECTION RATE|37.5%|Of billed fees collected|3"_s);
             QCOMPARE(cards.at(3), u"FEE INVOICES|3|Generated fee invoices|3"_s);
@@ -221,6 +269,7 @@ private slots:
             u"is_default, last_seen) VALUES "
             "('P-1', '   ', 'RECEIPT_PRINTER', 'NETWORK_RAW_9100', '127.0.0.1:9100', 1, '')"_s));
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardTexts(page).at(5), u"RECEIPT PRINTER|Not Set|Connect printer in Printers & Devices|9"_s);
     }
 
@@ -242,9 +291,11 @@ private slots:
         QFETCH(QString, otherCard);
         DashboardFixture::signIn(role);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         const QStringList before = cardTexts(page);
         QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
         page.refreshData();
+        QVERIFY(figuresRead(page));
         const QStringList cards = cardTexts(page);
         QVERIFY(cards.contains(otherCard));
         for (int slot : feeCards) {
@@ -260,6 +311,7 @@ private slots:
         // Readable again, the figures are back and the tooltips gone.
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardTexts(page), before);
         QVERIFY(page.kpiCards().at(feeCards.first()).frame->toolTip().isEmpty());
     }
@@ -307,9 +359,11 @@ private slots:
         QVERIFY(m_fixture->run(u"INSERT INTO attendance (student_id, att_date, status, remarks) VALUES "
                                "(1, '2026-03-04', 'Present', ''), (2, '2026-03-04', 'Absent', '')"_s));
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         const QStringList before = cardTexts(page);
         QVERIFY(m_fixture->run(u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
         page.refreshData();
+        QVERIFY(figuresRead(page));
         const QStringList cards = cardTexts(page);
         QStringList tips;
         for (int slot : unreadCards)
@@ -336,6 +390,7 @@ private slots:
 
         // Readable again, the figures are back and the tooltips gone.
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardTexts(page), before);
         for (int slot : unreadCards)
             QVERIFY(page.kpiCards().at(slot).frame->toolTip().isEmpty());
@@ -346,9 +401,11 @@ private slots:
     void unreadInvoicesShowNoCount() {
         DashboardFixture::signIn(u"Bursar"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         const QStringList before = cardTexts(page);
         QVERIFY(m_fixture->run(u"ALTER TABLE fee_invoices RENAME TO away"_s));
         page.refreshData();
+        QVERIFY(figuresRead(page));
         const QStringList cards = cardTexts(page);
         const QString tip = page.kpiCards().at(3).frame->toolTip();
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_invoices"_s));
@@ -356,6 +413,7 @@ private slots:
         QVERIFY2(tip.contains(sentenceForEngineWords(u"no such table: away"_s)), qPrintable(tip));
         QCOMPARE(cards.mid(0, 3), before.mid(0, 3));
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardTexts(page), before);
     }
 
@@ -371,13 +429,16 @@ private slots:
         QFETCH(int, slot);
         DashboardFixture::signIn(role);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"3"_s);
         QVERIFY(m_fixture->run(u"ALTER TABLE students RENAME TO away"_s));
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO students"_s));
         QCOMPARE(page.kpiCards().at(slot).captionLabel->text(), u"ACTIVE STUDENTS"_s);
         QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"—"_s);
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"3"_s);
     }
 
@@ -396,6 +457,7 @@ private slots:
             "(3, 'kenyan_cbc', 'Mathematics', 'Term 1', '2026', 'End Term', 55, 'ME2', 5, '', '', '2026-03-01')"_s));
         DashboardFixture::signIn(u"Teacher"_s, u"Ann"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         const QStringList cards = cardTexts(page);
         QCOMPARE(cards.at(0), u"STUDENTS|1|Active enrolled students|1"_s);
         QCOMPARE(cards.at(2), u"ASSESSMENTS|1 Recs|Recorded marks & rubrics|2"_s);
@@ -423,6 +485,7 @@ private slots:
             "('RCT-3', 2, 'PAYMENT', 'Tuition', 'Cash', '', 300, 'Term 2', '2025', '2025-06-03', 'bursar')"_s));
         DashboardFixture::signIn(u"Bursar"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardTexts(page).at(0), u"FEES COLLECTED|%1|Payments recorded this term|3"_s.arg(money(700)));
     }
 
@@ -503,6 +566,7 @@ private slots:
         QFETCH(QStringList, lessons);
         DashboardFixture::signIn(u"Teacher"_s, fullName, username);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         const QStringList cards = cardTexts(page);
         QCOMPARE(cards.at(4), u"TIMETABLE SLOTS|%1|Scheduled weekly lessons|7"_s.arg(weekly));
         QCOMPARE(cards.at(5), u"DUTY ROSTER|%1|7"_s.arg(duty));
@@ -518,6 +582,7 @@ private slots:
         DashboardFixture::signIn(u"Teacher"_s, u"J. Wambui"_s, u"jwambui"_s);
         QVERIFY(m_fixture->run(u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s));
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         const QStringList cards = cardTexts(page);
         const QStringList lessons = rowTexts(page.teacherTable()->model());
         QVERIFY(m_fixture->run(u"ALTER TABLE staff RENAME COLUMN away TO network_username"_s));
@@ -527,6 +592,7 @@ private slots:
                  QStringList{u"—|—|The timetable could not be read (the school's records could not be "
                              "read or updated). Please try again.|—|—"_s});
         page.refreshData();
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardTexts(page).at(4), u"TIMETABLE SLOTS|4 Slots|Scheduled weekly lessons|7"_s);
     }
 
@@ -534,6 +600,7 @@ private slots:
     void recordTextIsPlain() {
         DashboardFixture::signIn(u"Teacher"_s, u"<b>x</b>"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.headerSubtitleLabel()->text(),
                  u"Learning progress, class roll-call & teaching duties for <b>x</b>"_s);
         for (const QLabel *label :
@@ -544,6 +611,7 @@ private slots:
     void quickActionsAndCardsNavigate() {
         DashboardFixture::signIn(u"Teacher"_s, u"Joanne Wambui"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         page.resize(1200, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -587,6 +655,7 @@ private slots:
         QFETCH(int, columns);
         DashboardFixture::signIn(u"Principal"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         setViewportWidth(page, width);
@@ -608,6 +677,7 @@ private slots:
     void resizeWithinABand() {
         DashboardFixture::signIn(u"Principal"_s);
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         setViewportWidth(page, 1100);
@@ -643,6 +713,7 @@ private slots:
         DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
         if (damaged) QVERIFY(m_fixture->run(unread));
         DashboardPage page;
+        QVERIFY(figuresRead(page));
         page.resize(pageSizeOn(QSize(1366, 768)));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -3,7 +3,9 @@
 // timetable, the cards' grid at each width, its colours and how it looks in both themes.
 
 #include "OverviewFixture.h"
+#include "support/HeldWork.h"
 #include "ui/pages/dashboards/FacultyTelemetryPage.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QAbstractItemModel>
@@ -12,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -22,6 +25,11 @@ using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The page's figures come from a thread of their own: waited for, never assumed.
+bool figuresRead(const FacultyTelemetryPage &page) {
+    return QTest::qWaitFor([&page] { return !page.readingFigures(); }, 120000);
+}
 
 using Card = FacultyTelemetryPage::Card;
 
@@ -80,6 +88,7 @@ private slots:
         QVERIFY(staff == 0 || m_fixture->addStaff(staff, inactive));
         QVERIFY(m_fixture->addPunches(mapped, unmapped));
         FacultyTelemetryPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardText(page, Card::ActiveStaffCard), activeCard);
         QCOMPARE(cardText(page, Card::SignedInCard), signedInCard);
         const QStringList rows = rowTexts(page.staffTable()->model());
@@ -96,12 +105,29 @@ private slots:
         QVERIFY(rows.last().startsWith(u"Teacher %1 (STF-%2)|"_s.arg(staff).arg(staff, 3, 10, QChar(u'0'))));
     }
 
+    // The figures take the school's summary, which grows with the school: read on a thread of
+    // their own while the window goes on turning, the cards showing no figure meanwhile.
+    void readsItsFiguresOffTheWindow() {
+        QVERIFY(m_fixture->addStaff(6));
+        HeldWork figures;
+        offthewindow::setReadHook([&] { figures.hold(); });
+        const auto unhook = qScopeGuard([] { offthewindow::setReadHook({}); });
+        QString whileHeld;
+        FacultyTelemetryPage page;
+        figures.watchWindow([&] { whileHeld = page.valueLabel(Card::ActiveStaffCard)->text(); });
+        QTRY_COMPARE_WITH_TIMEOUT(page.valueLabel(Card::ActiveStaffCard)->text(), u"6"_s, 120000);
+        QVERIFY2(figures.held() == 1 && figures.turnsWhileHeld() >= HeldWork::kTurnsHeld,
+                 "the figures were read on the window's thread");
+        QCOMPARE(whileHeld, u"\u2026"_s);
+    }
+
     // The lesson and duty cards, the five chips of the lowest duty ids, and the roster emptied
     // again once the duties are gone.
     void lessonsAndDuties() {
         QVERIFY(m_fixture->addStaff(6));
         {
             FacultyTelemetryPage page;
+            QVERIFY(figuresRead(page));
             QCOMPARE(cardText(page, Card::LessonsCard), u"0|No timetable generated yet"_s);
             QCOMPARE(cardText(page, Card::DutiesCard), u"0|Assign duties in Timetable & Duties"_s);
             const QList<QLabel *> empty = page.chipHost()->findChildren<QLabel *>();
@@ -118,6 +144,7 @@ private slots:
         for (const auto &[teacher, area] : duties)
             QVERIFY(m_fixture->addDuty(teacher, area));
         FacultyTelemetryPage page;
+        QVERIFY(figuresRead(page));
         QCOMPARE(cardText(page, Card::LessonsCard), u"120|120 scheduled weekly lessons"_s);
         QCOMPARE(cardText(page, Card::DutiesCard), u"7|Active weekly duty posts"_s);
         QCOMPARE(chips(page),
@@ -129,6 +156,7 @@ private slots:
 
         QVERIFY(m_fixture->run(u"DELETE FROM teacher_duties"_s));
         page.refreshFacultyTelemetry();
+        QVERIFY(figuresRead(page));
         QCOMPARE(page.chipHost()->layout()->count(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(chips(page).isEmpty());
@@ -156,6 +184,8 @@ private slots:
         QVERIFY(m_fixture->addDuty(joanne, u"Gate Duty"_s));
 
         FacultyTelemetryPage page;
+
+        QVERIFY(figuresRead(page));
         QCOMPARE(
             rowTexts(page.staffTable()->model()),
             (QStringList{
@@ -184,6 +214,7 @@ private slots:
     void onlyTheButtonNavigates() {
         QVERIFY(m_fixture->addStaff(2));
         FacultyTelemetryPage page;
+        QVERIFY(figuresRead(page));
         page.resize(1200, 800);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -203,6 +234,7 @@ private slots:
     // is visited in turn, and a resize within one mode leaves the grid alone.
     void cardColumns() {
         FacultyTelemetryPage page;
+        QVERIFY(figuresRead(page));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const QList<QPair<int, int>> widths = {{980, 4}, {979, 2}, {520, 2}, {519, 1}, {980, 4}};
@@ -320,8 +352,13 @@ private slots:
                 QVERIFY(m_fixture->addDuty(id, u"Zone %1 of the compound"_s.arg(id)));
         }
         FacultyTelemetryPage page;
+        QVERIFY(figuresRead(page));
         const QString faults = faultsInBothThemes(
-            &page, [&page] { page.refreshFacultyTelemetry(); },
+            &page,
+            [&page] {
+                page.refreshFacultyTelemetry();
+                QVERIFY(figuresRead(page));
+            },
             u"faculty-%1"_s.arg(filled ? u"filled"_s : u"empty"_s));
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
