@@ -889,6 +889,35 @@ private:
     bool m_open = false;
 };
 
+// Several years of a school's fee ledger, as a school's file holds them: each learner (ids 1 to
+// learners) billed and paying once a term, three terms a year from firstYear, up to and including
+// lastTerm of lastYear. Inside the caller's transaction (a SchoolSeeder's, on the same connection).
+inline bool addLedgerYears(const QSqlDatabase &db, int learners, int firstYear, int lastYear, int lastTerm) {
+    QSqlQuery fee(db);
+    if (!fee.prepare(QStringLiteral(
+            "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+            "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES (?, ?, ?, 'Tuition', "
+            "'Cash', '', ?, ?, ?, ?, 'Bursar')")))
+        return false;
+    int receipt = 0;
+    for (int year = firstYear; year <= lastYear; ++year)
+        for (int term = 1; term <= (year == lastYear ? lastTerm : 3); ++term)
+            for (int id = 1; id <= learners; ++id)
+                for (const bool invoice : {true, false}) {
+                    fee.addBindValue(QStringLiteral("LY-%1").arg(++receipt));
+                    fee.addBindValue(id);
+                    fee.addBindValue(invoice ? QStringLiteral("INVOICE") : QStringLiteral("PAYMENT"));
+                    fee.addBindValue(double(invoice ? 15000 : 9000 + id % 6000));
+                    fee.addBindValue(QStringLiteral("Term %1").arg(term));
+                    fee.addBindValue(QString::number(year));
+                    fee.addBindValue(QStringLiteral("%1-%2-10")
+                                         .arg(year)
+                                         .arg(1 + 4 * (term - 1), 2, 10, QLatin1Char('0')));
+                    if (!fee.exec()) return false;
+                }
+    return true;
+}
+
 // Statistics for the query planner, taken of what the seeders committed. Not every bench takes
 // them: a plan chosen with them can differ from one chosen without, and each bench keeps to one
 // so its figures compare run to run. Not a seeder's: a seeder opens its transaction as it is

@@ -1,8 +1,9 @@
 // The reads that count one mark a sitting, on a school of 20,000 learners with nine marks each a
 // term (two terms of the year, 360,000 marks, one learner in fifty with a sitting an earlier
-// version filed twice): the dashboard summary, the portal's status feed (which reads the summary
-// and the register as well), a grade's broadsheet (2,222 learners), a class mean, 2,000 report
-// cards' marks and a grade's mark totals (the portal's learner list).
+// version filed twice) and a bill and a payment each a term over three years and two terms: the
+// dashboard summary, the portal's status feed (which reads the summary and the register as well),
+// a grade's broadsheet (2,222 learners), a class mean, 2,000 report cards' marks and a grade's
+// mark totals (the portal's learner list).
 //
 // Each read's whole function is timed against its anchor: the statements ffffadee (the program
 // before a mark kept its sitting) ran for the same read, recorded from that program on this school
@@ -74,7 +75,8 @@ bool seed(const QSqlDatabase &db) {
                              .examType = QStringLiteral("end term"),
                              .score = double(id % 101)}))
             return false;
-    if (!seeder.commit()) return false;
+    // The school's ledger of the years before and this one, as a school's file holds it.
+    if (!addLedgerYears(db, kLearners, 2023, 2026, 2) || !seeder.commit()) return false;
     QSqlQuery settings(db);
     return settings.exec(QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', "
                                         "'2026'), ('current_term', 'Term 2') ON CONFLICT(key) DO UPDATE SET "
