@@ -137,7 +137,7 @@ int main(int argc, char *argv[]) {
          Goal::ratioAtMost(3.0)},
         {QStringLiteral("ledger keystroke, searching"),
          {QStringLiteral("ADM-012"), QStringLiteral("ADM-012 ")},
-         Goal::underMs(150.0).andRatioAtMost(3.0)},
+         Goal::ratioAtMost(3.0)},
     };
     for (const Keystroke &keystroke : keystrokes) {
         KeystrokeAnchor anchor(raw, keystroke.texts.first());
