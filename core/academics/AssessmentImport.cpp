@@ -68,9 +68,9 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     // A teacher reaches only the learners of their own scope. An empty number is nobody's.
     const StudentStore roll(m_db, m_actor);
     QHash<QString, StudentRecord> learners;
-    // A register that could not be read would name every row an unknown admission number.
-    const Fetched<QList<StudentRecord>> register_ =
-        roll.fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString());
+    // A register that could not be read would name every row an unknown admission number. A
+    // sheet needs each learner's number, grade and curriculum, not the balances of the register.
+    const Fetched<QList<StudentRecord>> register_ = roll.fetchLearnerChoicesForUser(m_actor);
     if (!register_.ok()) {
         result.messages << QStringLiteral(
                                "The learner register could not be read, so no mark was imported (%1).")

@@ -1390,6 +1390,45 @@ private slots:
         QCOMPARE(counted(third, u"Mathematics"_s, u"Term 1"_s), u"91.0"_s);
     }
 
+    // A long sheet is committed a run of rows at a time, not a commit (and a flush of every page
+    // the mark touched) for each mark; its marks and their entries are all there.
+    void aLongSheetIsCommittedARunAtATime() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QStringList subjects;
+        for (int s = 0; s < 5; ++s)
+            subjects << u"Subject %1"_s.arg(s);
+        QVERIFY(holdSchoolSubjects(scratch.db(), subjects));
+        QString sheet = u"AdmissionNo,Subject,Score\n"_s;
+        for (int n = 1; n <= 40; ++n) {
+            QVERIFY(addLearner(u"ADM-%1"_s.arg(300 + n), u"Learner %1"_s.arg(n), u"Grade 7"_s) > 0);
+            for (const QString &subject : subjects)
+                sheet += u"ADM-%1,%2,%3\n"_s.arg(300 + n).arg(subject).arg(n);
+        }
+        const int entriesBefore = auditCount(u"ASSESSMENT_SAVED"_s);
+        sqlite3 *connection = sqliteConnection(scratch.db());
+        QVERIFY(connection);
+        int commits = 0;
+        sqlite3_commit_hook(
+            connection,
+            [](void *counted) {
+                ++*static_cast<int *>(counted);
+                return 0;
+            },
+            &commits);
+        const CsvImportResult result = DatabaseManager::instance()->importAssessmentsCsv(
+            sheet, u"Term 1"_s, u"2026"_s, u"End-Term Exam"_s);
+        sqlite3_commit_hook(connection, nullptr, nullptr);
+        QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(u'\n')));
+        QCOMPARE(result.imported, 200);
+        QVERIFY2(commits <= 200 / kImportProgressEvery + 3,
+                 qPrintable(u"%1 commits for 200 marks"_s.arg(commits)));
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE superseded = 0"_s).toInt(),
+                 200);
+        QCOMPARE(auditCount(u"ASSESSMENT_SAVED"_s), entriesBefore + 200);
+        QVERIFY(auditChainIntact());
+    }
+
     // Adding a mark settles its sitting without reading the learner's other marks: a mark of a
     // learner holding eighty marks of the term costs the file the steps one of a learner holding
     // none does, whoever writes it.
