@@ -83,27 +83,6 @@ bool seed(const QSqlDatabase &db) {
                                         "value = excluded.value"));
 }
 
-// The copy of the school as the program before kept it: its indexes of marks and no more.
-bool makeFormerSchool(const QString &from, const QString &to) {
-    if (!QFile::copy(from, to)) return false;
-    sqlite3 *db = nullptr;
-    const QByteArray file = to.toUtf8();
-    const bool ok =
-        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        rawExec(db, "DROP TRIGGER assessments_sitting_added; DROP TRIGGER assessments_sitting_keyed; DROP "
-                    "TRIGGER assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP TRIGGER "
-                    "assessments_sitting_retyped; DROP INDEX "
-                    "idx_assessments_year_counted; DROP INDEX idx_assessments_sitting_key; DROP INDEX "
-                    "idx_assessments_superseded; DROP INDEX idx_assessments_unkeyed; DROP INDEX "
-                    "idx_assessments_student_counted; DROP INDEX idx_assessments_term_marks; CREATE INDEX "
-                    "idx_assessments_student_score ON assessments (student_id, score); CREATE INDEX "
-                    "idx_assessments_year_subject ON assessments (academic_year COLLATE NOCASE, subject, "
-                    "curriculum_id, score); CREATE INDEX idx_assessments_student_year ON assessments "
-                    "(student_id, academic_year, term); PRAGMA journal_mode = WAL");
-    sqlite3_close(db);
-    return ok;
-}
-
 struct Read {
     QString name;
     std::function<bool()> run;
@@ -143,7 +122,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     dbm->closeDatabase();
-    if (!makeFormerSchool(path, formerPath) || !dbm->openDatabase(path)) {
+    if (!former::copyAsFormerlyKept(path, formerPath) || !dbm->openDatabase(path)) {
         report.note(QStringLiteral("cannot copy the school as the program before kept it"));
         return 1;
     }

@@ -11,6 +11,7 @@
 // afresh from the same seeded files before each sample, and the two take turns going first.
 
 #include "bench/BenchSupport.h"
+#include "bench/FormerMarkReads.h"
 #include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/academics/AcademicRecords.h"
@@ -65,28 +66,6 @@ bool seed(const QSqlDatabase &db) {
     return settings.exec(QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', "
                                         "'2026'), ('current_term', 'Term 2') ON CONFLICT(key) DO UPDATE SET "
                                         "value = excluded.value"));
-}
-
-// The school as ffffadee kept it: its indexes of marks and no triggers settling a sitting.
-bool keepAsFormerly(const QString &path) {
-    sqlite3 *db = nullptr;
-    const QByteArray file = path.toUtf8();
-    const bool ok =
-        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        rawExec(db,
-                "DROP TRIGGER assessments_sitting_added; DROP TRIGGER assessments_sitting_keyed; DROP "
-                "TRIGGER assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP TRIGGER "
-                "assessments_sitting_retyped; DROP INDEX IF EXISTS idx_assessments_year_counted; DROP "
-                "INDEX IF EXISTS idx_assessments_sitting_key; DROP INDEX IF EXISTS "
-                "idx_assessments_superseded; DROP INDEX IF EXISTS idx_assessments_unkeyed; DROP INDEX IF "
-                "EXISTS idx_assessments_student_counted; DROP INDEX IF EXISTS idx_assessments_term_marks; "
-                "CREATE INDEX IF NOT EXISTS idx_assessments_student ON assessments (student_id, term); "
-                "CREATE INDEX idx_assessments_student_score ON assessments (student_id, score); CREATE "
-                "INDEX idx_assessments_year_subject ON assessments (academic_year COLLATE NOCASE, "
-                "subject, curriculum_id, score); CREATE INDEX idx_assessments_student_year ON "
-                "assessments (student_id, academic_year, term); PRAGMA journal_mode = WAL");
-    sqlite3_close(db);
-    return ok;
 }
 
 // A sheet of rows new to their sittings: the learners in register order, a subject after another.
@@ -207,7 +186,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     dbm->closeDatabase();
-    if (!QFile::copy(seeded, formerSeeded) || !keepAsFormerly(formerSeeded)) {
+    if (!former::copyAsFormerlyKept(seeded, formerSeeded)) {
         report.note(QStringLiteral("cannot copy the school as the program before kept it"));
         return 1;
     }
