@@ -889,6 +889,38 @@ private:
     bool m_open = false;
 };
 
+// A school of that many learners (schoolLearner) taught the school's subjects, each learner marked
+// in every subject once in each term given (its academic year and term), under one exam type.
+inline bool addMarkedSchool(SchoolSeeder &seeder, int learners,
+                            const QList<std::pair<QString, QString>> &terms, const QString &examType) {
+    for (int n = 0; n < schoolSubjects().size(); ++n)
+        if (!seeder.addSubject(schoolSubjects().at(n), n)) return false;
+    for (int id = 1; id <= learners; ++id)
+        if (!seeder.addLearner(schoolLearner(id))) return false;
+    for (const auto &[year, term] : terms)
+        for (const QString &subject : schoolSubjects())
+            for (int id = 1; id <= learners; ++id)
+                if (!seeder.addMark({.studentId = id,
+                                     .subject = subject,
+                                     .term = term,
+                                     .year = year,
+                                     .examType = examType,
+                                     .score = double((id * 37 + subject.size()) % 101)}))
+                    return false;
+    return true;
+}
+
+// The school's current academic year and term, as its settings hold them.
+inline bool holdCurrentPeriod(const QSqlDatabase &db, const QString &year, const QString &term) {
+    QSqlQuery settings(db);
+    settings.prepare(
+        QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', ?), "
+                       "('current_term', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    settings.addBindValue(year);
+    settings.addBindValue(term);
+    return settings.exec();
+}
+
 // Several years of a school's fee ledger, as a school's file holds them: each learner (ids 1 to
 // learners) billed and paying once a term, three terms a year from firstYear, up to and including
 // lastTerm of lastYear. Inside the caller's transaction (a SchoolSeeder's, on the same connection).

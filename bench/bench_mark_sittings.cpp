@@ -52,20 +52,9 @@ const QString kGrade = QStringLiteral("Grade 5");
 
 bool seed(const QSqlDatabase &db) {
     SchoolSeeder seeder(db);
-    for (int n = 0; n < schoolSubjects().size(); ++n)
-        if (!seeder.addSubject(schoolSubjects().at(n), n)) return false;
-    for (int id = 1; id <= kLearners; ++id)
-        if (!seeder.addLearner(schoolLearner(id))) return false;
-    for (const QString &term : {QStringLiteral("Term 1"), kTerm})
-        for (const QString &subject : schoolSubjects())
-            for (int id = 1; id <= kLearners; ++id)
-                if (!seeder.addMark({.studentId = id,
-                                     .subject = subject,
-                                     .term = term,
-                                     .year = kYear,
-                                     .examType = QStringLiteral("End Term"),
-                                     .score = double((id * 37 + subject.size()) % 101)}))
-                    return false;
+    if (!addMarkedSchool(seeder, kLearners, {{kYear, QStringLiteral("Term 1")}, {kYear, kTerm}},
+                         QStringLiteral("End Term")))
+        return false;
     // An earlier version's second filing of one sheet, in another case.
     for (int id = 1; id <= kLearners; id += 50)
         if (!seeder.addMark({.studentId = id,
@@ -77,10 +66,7 @@ bool seed(const QSqlDatabase &db) {
             return false;
     // The school's ledger of the years before and this one, as a school's file holds it.
     if (!addLedgerYears(db, kLearners, 2023, 2026, 2) || !seeder.commit()) return false;
-    QSqlQuery settings(db);
-    return settings.exec(QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', "
-                                        "'2026'), ('current_term', 'Term 2') ON CONFLICT(key) DO UPDATE SET "
-                                        "value = excluded.value"));
+    return holdCurrentPeriod(db, kYear, kTerm);
 }
 
 struct Read {

@@ -35,37 +35,17 @@ const QString kTerm = QStringLiteral("Term 2");
 const QString kYear = QStringLiteral("2026");
 const QString kExamType = QStringLiteral("End Term");
 
-// The terms already marked (the year before and this year's first); the ledger holds bills and
-// payments of two years more.
-struct MarkedTerm {
-    QString year, term;
-};
-const QList<MarkedTerm> kMarkedTerms = {{QStringLiteral("2025"), QStringLiteral("Term 1")},
-                                        {QStringLiteral("2025"), QStringLiteral("Term 2")},
-                                        {QStringLiteral("2025"), QStringLiteral("Term 3")},
-                                        {QStringLiteral("2026"), QStringLiteral("Term 1")}};
-
 bool seed(const QSqlDatabase &db) {
+    // The year before and this year's first term marked; the ledger holds two years more.
     SchoolSeeder seeder(db);
-    for (int n = 0; n < schoolSubjects().size(); ++n)
-        if (!seeder.addSubject(schoolSubjects().at(n), n)) return false;
-    for (int id = 1; id <= kLearners; ++id)
-        if (!seeder.addLearner(schoolLearner(id))) return false;
-    for (const MarkedTerm &period : kMarkedTerms)
-        for (const QString &subject : schoolSubjects())
-            for (int id = 1; id <= kLearners; ++id)
-                if (!seeder.addMark({.studentId = id,
-                                     .subject = subject,
-                                     .term = period.term,
-                                     .year = period.year,
-                                     .examType = kExamType,
-                                     .score = double((id * 37 + subject.size()) % 101)}))
-                    return false;
-    if (!addLedgerYears(db, kLearners, 2023, 2026, 1) || !seeder.commit()) return false;
-    QSqlQuery settings(db);
-    return settings.exec(QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', "
-                                        "'2026'), ('current_term', 'Term 2') ON CONFLICT(key) DO UPDATE SET "
-                                        "value = excluded.value"));
+    return addMarkedSchool(seeder, kLearners,
+                           {{QStringLiteral("2025"), QStringLiteral("Term 1")},
+                            {QStringLiteral("2025"), QStringLiteral("Term 2")},
+                            {QStringLiteral("2025"), QStringLiteral("Term 3")},
+                            {QStringLiteral("2026"), QStringLiteral("Term 1")}},
+                           kExamType) &&
+           addLedgerYears(db, kLearners, 2023, 2026, 1) && seeder.commit() &&
+           holdCurrentPeriod(db, kYear, kTerm);
 }
 
 // A sheet of rows new to their sittings: the learners in register order, a subject after another.
