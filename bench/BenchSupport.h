@@ -931,6 +931,67 @@ private:
     bool m_open = false;
 };
 
+// A school of that many learners (schoolLearner) taught the school's subjects, each learner marked
+// in every subject once in each term given (its academic year and term), under one exam type.
+inline bool addMarkedSchool(SchoolSeeder &seeder, int learners,
+                            const QList<std::pair<QString, QString>> &terms, const QString &examType) {
+    for (int n = 0; n < schoolSubjects().size(); ++n)
+        if (!seeder.addSubject(schoolSubjects().at(n), n)) return false;
+    for (int id = 1; id <= learners; ++id)
+        if (!seeder.addLearner(schoolLearner(id))) return false;
+    for (const auto &[year, term] : terms)
+        for (const QString &subject : schoolSubjects())
+            for (int id = 1; id <= learners; ++id)
+                if (!seeder.addMark({.studentId = id,
+                                     .subject = subject,
+                                     .term = term,
+                                     .year = year,
+                                     .examType = examType,
+                                     .score = double((id * 37 + subject.size()) % 101)}))
+                    return false;
+    return true;
+}
+
+// The school's current academic year and term, as its settings hold them.
+inline bool holdCurrentPeriod(const QSqlDatabase &db, const QString &year, const QString &term) {
+    QSqlQuery settings(db);
+    settings.prepare(
+        QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', ?), "
+                       "('current_term', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    settings.addBindValue(year);
+    settings.addBindValue(term);
+    return settings.exec();
+}
+
+// Several years of a school's fee ledger, as a school's file holds them: each learner (ids 1 to
+// learners) billed and paying once a term, three terms a year from firstYear, up to and including
+// lastTerm of lastYear. Inside the caller's transaction (a SchoolSeeder's, on the same connection).
+inline bool addLedgerYears(const QSqlDatabase &db, int learners, int firstYear, int lastYear, int lastTerm) {
+    QSqlQuery fee(db);
+    if (!fee.prepare(QStringLiteral(
+            "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+            "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES (?, ?, ?, 'Tuition', "
+            "'Cash', '', ?, ?, ?, ?, 'Bursar')")))
+        return false;
+    int receipt = 0;
+    for (int year = firstYear; year <= lastYear; ++year)
+        for (int term = 1; term <= (year == lastYear ? lastTerm : 3); ++term)
+            for (int id = 1; id <= learners; ++id)
+                for (const bool invoice : {true, false}) {
+                    fee.addBindValue(QStringLiteral("LY-%1").arg(++receipt));
+                    fee.addBindValue(id);
+                    fee.addBindValue(invoice ? QStringLiteral("INVOICE") : QStringLiteral("PAYMENT"));
+                    fee.addBindValue(double(invoice ? 15000 : 9000 + id % 6000));
+                    fee.addBindValue(QStringLiteral("Term %1").arg(term));
+                    fee.addBindValue(QString::number(year));
+                    fee.addBindValue(QStringLiteral("%1-%2-10")
+                                         .arg(year)
+                                         .arg(1 + 4 * (term - 1), 2, 10, QLatin1Char('0')));
+                    if (!fee.exec()) return false;
+                }
+    return true;
+}
+
 // Statistics for the query planner, taken of what the seeders committed. Not every bench takes
 // them: a plan chosen with them can differ from one chosen without, and each bench keeps to one
 // so its figures compare run to run. Not a seeder's: a seeder opens its transaction as it is

@@ -8,6 +8,9 @@
 // each 400 of the learners the read was given, in their order, with their ids written in.
 #pragma once
 
+#include "bench/RawSqlite.h"
+
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +18,31 @@
 namespace quellora::bench::former {
 
 using FormerSteps = QList<QStringList>;
+
+// A copy of today's school made into the file ffffadee kept: its indexes of marks, and none of
+// the triggers that settle a sitting (the rows keep today's two columns of a sitting, so they are
+// a little wider than that program's and its anchors err, if anywhere, on the slow side).
+inline bool copyAsFormerlyKept(const QString &from, const QString &to) {
+    if (!QFile::copy(from, to)) return false;
+    sqlite3 *db = nullptr;
+    const QByteArray file = to.toUtf8();
+    const bool ok =
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        rawExec(
+            db,
+            "DROP TRIGGER assessments_sitting_added; DROP TRIGGER assessments_sitting_keyed; DROP TRIGGER "
+            "assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP TRIGGER "
+            "assessments_sitting_retyped; DROP INDEX IF EXISTS idx_assessments_year_counted; DROP INDEX IF "
+            "EXISTS idx_assessments_sitting_key; DROP INDEX IF EXISTS idx_assessments_superseded; DROP INDEX "
+            "IF EXISTS idx_assessments_unkeyed; DROP INDEX IF EXISTS idx_assessments_student_counted; DROP "
+            "INDEX IF EXISTS idx_assessments_term_marks; CREATE INDEX IF NOT EXISTS idx_assessments_student "
+            "ON assessments (student_id, term); CREATE INDEX idx_assessments_student_score ON assessments "
+            "(student_id, score); CREATE INDEX idx_assessments_year_subject ON assessments (academic_year "
+            "COLLATE NOCASE, subject, curriculum_id, score); CREATE INDEX idx_assessments_student_year ON "
+            "assessments (student_id, academic_year, term); PRAGMA journal_mode = WAL");
+    sqlite3_close(db);
+    return ok;
+}
 
 // fetchDashboardSummary, as the principal.
 inline const FormerSteps &summary() {

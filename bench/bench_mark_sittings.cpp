@@ -1,9 +1,9 @@
 // The reads that count one mark a sitting, on a school of 20,000 learners with nine marks each a
 // term (two terms of the year, 360,000 marks, one learner in fifty with a sitting an earlier
-// version filed twice) and the ledger of this year and four before it: the dashboard summary, the
-// portal's status feed (which reads the summary and the register as well), a grade's broadsheet
-// (2,222 learners), a class mean, 2,000 report cards' marks and a grade's mark totals (the
-// portal's learner list).
+// version filed twice) and a bill and a payment each a term over three years and two terms: the
+// dashboard summary, the portal's status feed (which reads the summary and the register as well),
+// a grade's broadsheet (2,222 learners), a class mean, 2,000 report cards' marks and a grade's
+// mark totals (the portal's learner list).
 //
 // Each read's whole function is timed against its anchor: the statements ffffadee (the program
 // before a mark kept its sitting) ran for the same read, recorded from that program on this school
@@ -52,20 +52,9 @@ const QString kGrade = QStringLiteral("Grade 5");
 
 bool seed(const QSqlDatabase &db) {
     SchoolSeeder seeder(db);
-    for (int n = 0; n < schoolSubjects().size(); ++n)
-        if (!seeder.addSubject(schoolSubjects().at(n), n)) return false;
-    for (int id = 1; id <= kLearners; ++id)
-        if (!seeder.addLearner(schoolLearner(id))) return false;
-    for (const QString &term : {QStringLiteral("Term 1"), kTerm})
-        for (const QString &subject : schoolSubjects())
-            for (int id = 1; id <= kLearners; ++id)
-                if (!seeder.addMark({.studentId = id,
-                                     .subject = subject,
-                                     .term = term,
-                                     .year = kYear,
-                                     .examType = QStringLiteral("End Term"),
-                                     .score = double((id * 37 + subject.size()) % 101)}))
-                    return false;
+    if (!addMarkedSchool(seeder, kLearners, {{kYear, QStringLiteral("Term 1")}, {kYear, kTerm}},
+                         QStringLiteral("End Term")))
+        return false;
     // An earlier version's second filing of one sheet, in another case.
     for (int id = 1; id <= kLearners; id += 50)
         if (!seeder.addMark({.studentId = id,
@@ -75,35 +64,9 @@ bool seed(const QSqlDatabase &db) {
                              .examType = QStringLiteral("end term"),
                              .score = double(id % 101)}))
             return false;
-    // The ledger a school of that size holds: three rows a learner this year, and the years before.
-    if (!seeder.addFeeLedger(3 * kLearners, kLearners) || !seeder.addEarlierLedgerYears(kLearners))
-        return false;
-    if (!seeder.commit()) return false;
-    QSqlQuery settings(db);
-    return settings.exec(QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', "
-                                        "'2026'), ('current_term', 'Term 2') ON CONFLICT(key) DO UPDATE SET "
-                                        "value = excluded.value"));
-}
-
-// The copy of the school as the program before kept it: its indexes of marks and no more.
-bool makeFormerSchool(const QString &from, const QString &to) {
-    if (!QFile::copy(from, to)) return false;
-    sqlite3 *db = nullptr;
-    const QByteArray file = to.toUtf8();
-    const bool ok =
-        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        rawExec(db, "DROP TRIGGER assessments_sitting_added; DROP TRIGGER assessments_sitting_keyed; DROP "
-                    "TRIGGER assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP TRIGGER "
-                    "assessments_sitting_retyped; DROP INDEX "
-                    "idx_assessments_year_counted; DROP INDEX idx_assessments_sitting_key; DROP INDEX "
-                    "idx_assessments_superseded; DROP INDEX idx_assessments_unkeyed; DROP INDEX "
-                    "idx_assessments_student_counted; DROP INDEX idx_assessments_term_marks; CREATE INDEX "
-                    "idx_assessments_student_score ON assessments (student_id, score); CREATE INDEX "
-                    "idx_assessments_year_subject ON assessments (academic_year COLLATE NOCASE, subject, "
-                    "curriculum_id, score); CREATE INDEX idx_assessments_student_year ON assessments "
-                    "(student_id, academic_year, term); PRAGMA journal_mode = WAL");
-    sqlite3_close(db);
-    return ok;
+    // The school's ledger of the years before and this one, as a school's file holds it.
+    if (!addLedgerYears(db, kLearners, 2023, 2026, 2) || !seeder.commit()) return false;
+    return holdCurrentPeriod(db, kYear, kTerm);
 }
 
 struct Read {
@@ -145,7 +108,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     dbm->closeDatabase();
-    if (!makeFormerSchool(path, formerPath) || !dbm->openDatabase(path)) {
+    if (!former::copyAsFormerlyKept(path, formerPath) || !dbm->openDatabase(path)) {
         report.note(QStringLiteral("cannot copy the school as the program before kept it"));
         return 1;
     }

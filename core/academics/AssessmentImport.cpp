@@ -68,9 +68,9 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     // A teacher reaches only the learners of their own scope. An empty number is nobody's.
     const StudentStore roll(m_db, m_actor);
     QHash<QString, StudentRecord> learners;
-    // A register that could not be read would name every row an unknown admission number.
-    const Fetched<QList<StudentRecord>> register_ =
-        roll.fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString());
+    // A register that could not be read would name every row an unknown admission number. A
+    // sheet needs each learner's number, grade and curriculum, not the balances of the register.
+    const Fetched<QList<StudentRecord>> register_ = roll.fetchLearnerChoicesForUser(m_actor);
     if (!register_.ok()) {
         result.messages << QStringLiteral(
                                "The learner register could not be read, so no mark was imported (%1).")
@@ -125,14 +125,61 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         result.messages << QStringLiteral("Row %1: %2").arg(QString::number(row), why);
     };
     const QString notAMark = QStringLiteral("a mark from 0 to 100 in digits with at most two decimals");
-    // Each mark is still its own transaction with its own audit entry; only the statements are
-    // prepared once for the whole file. A mark the learner holds already of the subject, term,
-    // year and exam type is corrected, so a sheet imported again files each mark once.
+    // Each mark is its own change with its own audit entry, rolled back alone when refused; only
+    // the statements are prepared once for the whole file. A mark the learner holds already of
+    // the subject, term, year and exam type is corrected, so a sheet imported again files each
+    // mark once.
     AuditedChangeRunner marks(m_db, audit(), insertStatement(), correctHeldStatement());
     std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
+    // The marks are committed a run of rows at a time, each mark a savepoint of the run: a commit
+    // of every mark alone wrote every page it touched to the log again, and cost the import more
+    // than its rows. The session is asked at each run's start, under its write lock, so each
+    // commit is still the live session's. A run ends where progress is told, so the lock is never
+    // held while the caller is asked whether to go on, and a run that cannot commit takes its own
+    // marks only.
+    TransactionStatements runStatements(m_db);
+    std::optional<TransactionGuard> run;
+    CsvImportResult committed;
+    const auto stopAt = [&](int row, const QString &who, const QString &error, bool signedOut) {
+        result.stopped = true;
+        const QString kept = QStringLiteral("%1 mark(s)").arg(result.imported + result.updated);
+        result.messages.prepend(signedOut ? signedOutAtRow(row, who, error, kept)
+                                          : databaseStoppedAtRow(row, who, error, kept));
+    };
+    // False, the import stopped, when the run's marks could not be committed.
+    const auto closeRun = [&](int row, const QString &who) {
+        if (!run) return true;
+        QString error;
+        const bool done = run->commit(&error);
+        run.reset();
+        if (!done) {
+            result.imported = committed.imported;
+            result.updated = committed.updated;
+            result.merged = committed.merged;
+            stopAt(row, who, error, false);
+            return false;
+        }
+        committed = result;
+        return true;
+    };
+    const auto openRun = [&](int row, const QString &who) {
+        if (run) return true;
+        run.emplace(m_db, &runStatements);
+        if (run->isOpen()) return true;
+        const QString error = run->openError();
+        run.reset();
+        const QString signedOut = deskSignedOut(m_db);
+        stopAt(row, who, signedOut.isEmpty() ? error : signedOut, !signedOut.isEmpty());
+        return false;
+    };
+    int lastRow = 0;
+    QString lastWho;
     // False when the database itself failed and the import must stop there.
     const auto store = [&](int row, const StudentRecord &learner, const QString &subject, double score,
                            const QString &remark) {
+        if (!openRun(row, learner.admission_no)) return false;
+        lastRow = row;
+        lastWho = learner.admission_no;
         AssessmentRecord mark;
         mark.student_id = learner.id;
         mark.grade_level = learner.grade_level;
@@ -151,19 +198,11 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
             result.merged += filed.merged;
             return true;
         }
-        if (const QString why = deskSignedOut(m_db); !why.isEmpty()) {
-            // Every later mark would be refused alike: no bad row of the sheet.
-            result.stopped = true;
-            result.messages.prepend(
-                signedOutAtRow(row, learner.admission_no, why,
-                               QStringLiteral("%1 mark(s)").arg(result.imported + result.updated)));
-            return false;
-        }
-        if (fault) {
-            result.stopped = true;
-            result.messages.prepend(
-                databaseStoppedAtRow(row, learner.admission_no, error,
-                                     QStringLiteral("%1 mark(s)").arg(result.imported + result.updated)));
+        // Every later mark would be refused alike: no bad row of the sheet. The run's marks
+        // before this one are kept.
+        if (const QString why = deskSignedOut(m_db); !why.isEmpty() || fault) {
+            if (closeRun(row, learner.admission_no))
+                stopAt(row, learner.admission_no, why.isEmpty() ? error : why, !why.isEmpty());
             return false;
         }
         ++result.skipped;
@@ -175,6 +214,7 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     const int total = int(csv.records.size());
     for (int i = hasHeader ? 1 : 0; i < total && !result.stopped; ++i) {
         const CsvRecord &record = csv.records.at(i);
+        if (i % kImportProgressEvery == 0 && !closeRun(lastRow, lastWho)) break;
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
             result.messages.prepend(
@@ -248,6 +288,7 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
             refused(row, QStringLiteral("%1 are not %2; they were not imported.")
                              .arg(notMarks.join(QStringLiteral(", ")), notAMark));
     }
+    if (!result.stopped) closeRun(lastRow, lastWho);
     if (progress && !result.cancelled && !result.stopped) progress(total, total);
 
     // The closing entry's commit folds the log the import left.

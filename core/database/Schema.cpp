@@ -66,9 +66,8 @@ const QStringList &baseStatements() {
             "TEXT NOT NULL, points INTEGER NOT NULL, points_real REAL NOT NULL DEFAULT 0.0, "
             "competency_summary TEXT NOT NULL, teacher_remarks TEXT NOT NULL, assessed_at TEXT NOT NULL, "
             "FOREIGN KEY(student_id) REFERENCES students(id) ON DELETE CASCADE)"),
-        // 9
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_assessments_student ON assessments (student_id, term)"),
+        // 9 (a learner's marks are reached through the sitting's index, made with the columns the
+        // migrations add; the earlier index of learner and term is dropped there)
         // 10
         QStringLiteral("CREATE TABLE IF NOT EXISTS attendance (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "student_id INTEGER NOT NULL, att_date TEXT NOT NULL, status TEXT NOT NULL, remarks "
@@ -460,6 +459,12 @@ const QStringList &migratedColumnIndexes() {
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_student_year"),
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_sitting"),
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_folded_apart"),
+        // A learner's marks of a term are one stretch of the sitting's index below, which every
+        // reader of a learner's marks reaches and which holds what the triggers settle a sitting
+        // by; beside it this index cost every mark written one more page, and the planner, which
+        // keeps no statistics here, chose it for the triggers' look-ups, reading each of the
+        // learner's marks of that term in every year from the table's rows.
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_student"),
         // The dashboard summary's subject means of one academic year from the index alone, already
         // grouped by subject: the year's counted marks are one stretch of it, the years before
         // never read, a teacher's learners picked from it. The flag is among its columns, as SQLite
@@ -541,6 +546,30 @@ QString settleSitting(const char *row) {
         .arg(superseded, same);
 }
 
+// A mark added to its sitting, for a trigger's NEW: a mark is written with an id above every
+// other (AUTOINCREMENT), so the sitting's counted mark before it steps aside and the new one is
+// counted. Both statements reach only the sitting's own entries of its index, the ones the insert
+// has just written, so a mark costs the same whatever the learner's years hold. A writer that gave
+// an id below a mark of the sitting leaves that newer one counted, as the sitting's newest.
+QString addToSitting() {
+    const QString same = QStringLiteral("student_id = NEW.student_id AND academic_year = NEW.academic_year "
+                                        "AND term = NEW.term AND sitting_key = NEW.sitting_key");
+    const QString newer =
+        QStringLiteral("EXISTS (SELECT 1 FROM assessments WHERE %1 AND id > NEW.id)").arg(same);
+    return QStringLiteral(
+               "UPDATE assessments SET superseded = 1 WHERE %1 AND superseded = 0 AND id < NEW.id; "
+               "UPDATE assessments SET superseded = %2 WHERE id = NEW.id AND superseded IS NOT %2; ")
+        .arg(same, newer);
+}
+
+// A change of a mark's learner, period or sitting key, for a trigger's WHEN: a writer that sets
+// those columns to what they held (a correction of the figure) moves the mark nowhere.
+QString movedSitting() {
+    return QStringLiteral(
+        "OLD.student_id IS NOT NEW.student_id OR OLD.academic_year IS NOT NEW.academic_year OR "
+        "OLD.term IS NOT NEW.term OR OLD.sitting_key IS NOT NEW.sitting_key");
+}
+
 // Texts whose sitting key SQL makes as the program does: printable ASCII, which nameFold lowers
 // with runs of blanks made one and none at either end.
 QString foldsAsAscii(const char *column) {
@@ -578,15 +607,16 @@ const QStringList &markSittingTriggers() {
     static const QStringList statements = {
         QStringLiteral("CREATE TRIGGER assessments_sitting_added AFTER INSERT ON assessments WHEN "
                        "NEW.sitting_key IS NOT NULL BEGIN ") +
-            settleSitting("NEW") + QStringLiteral("END"),
+            addToSitting() + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER assessments_sitting_keyed AFTER INSERT ON assessments WHEN "
                        "NEW.sitting_key IS NULL AND ") +
             foldsAsAscii("subject") + QStringLiteral(" AND ") + foldsAsAscii("exam_type") +
             QStringLiteral(" BEGIN UPDATE assessments SET sitting_key = ") + asciiSittingKey() +
             QStringLiteral(" WHERE id = NEW.id; END"),
         QStringLiteral("CREATE TRIGGER assessments_sitting_moved AFTER UPDATE OF student_id, academic_year, "
-                       "term, sitting_key ON assessments BEGIN ") +
-            settleSitting("OLD") + settleSitting("NEW") + QStringLiteral("END"),
+                       "term, sitting_key ON assessments WHEN ") +
+            movedSitting() + QStringLiteral(" BEGIN ") + settleSitting("OLD") + settleSitting("NEW") +
+            QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER assessments_sitting_left AFTER DELETE ON assessments WHEN "
                        "OLD.superseded = 0 AND OLD.sitting_key IS NOT NULL BEGIN ") +
             settleSitting("OLD") + QStringLiteral("END"),
@@ -1224,6 +1254,13 @@ const QStringList &earlierDefinitions() {
         QStringLiteral(
             "CREATE INDEX idx_assessments_year_counted ON assessments (academic_year COLLATE NOCASE, "
             "subject, curriculum_id, score, student_id) WHERE superseded = 0"),
+        // Settled the whole sitting at every mark added, and at every correction of a figure.
+        QStringLiteral("CREATE TRIGGER assessments_sitting_added AFTER INSERT ON assessments WHEN "
+                       "NEW.sitting_key IS NOT NULL BEGIN ") +
+            settleSitting("NEW") + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER assessments_sitting_moved AFTER UPDATE OF student_id, academic_year, "
+                       "term, sitting_key ON assessments BEGIN ") +
+            settleSitting("OLD") + settleSitting("NEW") + QStringLiteral("END"),
     };
     return statements;
 }

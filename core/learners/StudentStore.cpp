@@ -312,7 +312,8 @@ Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoicesForUser(const Use
 }
 
 Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoices() const {
-    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
+    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status, "
+                                        "COALESCE(NULLIF(curriculum_id, ''), 'kenyan_cbc') AS curriculum_id "
                                         "FROM students ORDER BY admission_no ASC"));
     const auto read = [](const SqlQuery &q) {
         StudentRecord r;
@@ -322,6 +323,7 @@ Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoices() const {
         r.grade_level = q.text("grade_level");
         r.stream = q.text("stream");
         r.status = q.text("status");
+        r.curriculum_id = q.text("curriculum_id");
         return r;
     };
     return fetchRows(query, read);

@@ -71,7 +71,8 @@ public:
     Fetched<QList<StudentRecord>> fetchStudentsForUserInAnyPeriod(const UserRecord &user) const;
     // The learners fetchStudentsForUser lists with no filter, in the same order, carrying only
     // what a chooser shows and the scope needs (id, admission number, name, grade, stream,
-    // status): a chooser of the whole register has no use for balances.
+    // status) and the curriculum a mark is graded under, as the register reads it: a chooser of
+    // the whole register, or a marks sheet, has no use for balances.
     Fetched<QList<StudentRecord>> fetchLearnerChoicesForUser(const UserRecord &user) const;
     // The same for the whole register, every status, whoever asks.
     Fetched<QList<StudentRecord>> fetchLearnerChoices() const;

@@ -1,5 +1,6 @@
 #include "AcademicFixture.h"
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/ClassRanking.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
@@ -13,6 +14,7 @@
 #include "core/util/Files.h"
 #include "support/AuditChain.h"
 #include "support/OtherConnection.h"
+#include "support/SqliteSteps.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -1286,6 +1288,185 @@ private slots:
         QCOMPARE(lastAuditDetails(u"ASSESSMENTS_MERGED"_s),
                  u"Student #%1 Kiswahili, Term 1 2026, End-Term Exam: mark(s) #3 (80) merged into #6"_s.arg(
                      learner));
+    }
+
+    // A sheet written over sittings the school holds leaves each sitting one counted mark, its
+    // newest, with the sheet's figure (the later one of a row the sheet holds twice); the marks of
+    // another year stay counted; and whatever another program writes after it in plain SQL (a
+    // mark added with or without its key, one moved to another term, one corrected, one deleted)
+    // is settled as before.
+    void aSheetOverHeldSittingsLeavesOneCountedMarkEach() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QStringList subjects{u"Mathematics"_s, u"English"_s, u"Kiswahili"_s};
+        QVERIFY(holdSchoolSubjects(scratch.db(), subjects));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        constexpr int kLearners = 12;
+        QList<int> ids;
+        QString first = u"AdmissionNo,FullName,Mathematics,English,Kiswahili\n"_s;
+        QString again = u"AdmissionNo,Subject,Score\n"_s;
+        for (int n = 1; n <= kLearners; ++n) {
+            const QString number = u"ADM-%1"_s.arg(100 + n);
+            ids << addLearner(number, u"Learner %1"_s.arg(n), u"Grade 7"_s, u"East"_s);
+            QVERIFY(ids.last() > 0);
+            first += u"%1,Learner %2,%3,%4,%5\n"_s.arg(number).arg(n).arg(40 + n).arg(50 + n).arg(60 + n);
+            for (const QString &subject : subjects)
+                again += u"%1,%2,%3\n"_s.arg(number, n % 2 ? subject.toLower() : subject).arg(n + 10);
+        }
+        // The second learner's English twice in the sheet: the later figure is the one kept.
+        again += u"ADM-102,English,77\n"_s;
+        const QString exam = u"End-Term Exam"_s;
+        for (const QString &year : {u"2025"_s, u"2026"_s})
+            QCOMPARE(dbm->importAssessmentsCsv(first, u"Term 1"_s, year, exam).imported, 3 * kLearners);
+        // An earlier version's second filing of the first learner's Mathematics.
+        const int held =
+            scalar(scratch.db(), u"SELECT id FROM assessments WHERE student_id = %1 AND subject = "
+                                 "'Mathematics' AND academic_year = '2026'"_s.arg(ids.first()))
+                .toInt();
+        QVERIFY(fileAgainAsAnEarlierVersionDid(scratch.db(), held, 33) > 0);
+
+        const auto unsettled = [&] {
+            return queryRows(
+                scratch.db(),
+                u"SELECT student_id, academic_year, term, sitting_key, counted, newest, kept FROM (SELECT "
+                "student_id, academic_year, term, sitting_key, SUM(superseded = 0) AS counted, MAX(id) AS "
+                "newest, MAX(CASE WHEN superseded = 0 THEN id END) AS kept FROM assessments GROUP BY "
+                "student_id, academic_year, term, sitting_key) WHERE counted <> 1 OR kept <> newest"_s);
+        };
+        const auto counted = [&](int learner, const QString &subject, const QString &term) {
+            return scalar(scratch.db(),
+                          u"SELECT group_concat(score, ',') FROM assessments WHERE student_id = %1 "
+                          "AND subject = '%2' AND term = '%3' AND academic_year = '2026' AND "
+                          "superseded = 0"_s.arg(QString::number(learner), subject, term))
+                .toString();
+        };
+        const CsvImportResult result = dbm->importAssessmentsCsv(again, u"Term 1"_s, u"2026"_s, exam);
+        QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(u'\n')));
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(result.updated, 3 * kLearners + 1);
+        QCOMPARE(result.merged, 1);
+        QCOMPARE(unsettled(), QStringList());
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE academic_year = '2026'"_s).toInt(),
+            3 * kLearners);
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE academic_year = '2025' AND "
+                                      "superseded = 0"_s)
+                     .toInt(),
+                 3 * kLearners);
+        QCOMPARE(counted(ids.at(1), u"English"_s, u"Term 1"_s), u"77.0"_s);
+        QCOMPARE(counted(ids.at(0), u"Mathematics"_s, u"Term 1"_s), u"11.0"_s);
+        QCOMPARE(counted(ids.at(4), u"Kiswahili"_s, u"Term 1"_s), u"15.0"_s);
+
+        // Another program's writes, in plain SQL, after the import.
+        const int third = ids.at(2);
+        const auto plain = [&](const QString &sql) {
+            QVERIFY2(exec(scratch.db(), sql), qPrintable(sql));
+            QCOMPARE(unsettled(), QStringList());
+        };
+        const QString insert =
+            u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+            "exam_type, score, rubric_level, points, competency_summary, teacher_remarks, "
+            "assessed_at%1) VALUES (%2, 'kenyan_cbc', '%3', 'Term 1', '2026', '%4', %5, "
+            "'ME1', 6, '', '', '2026-03-01'%6)"_s;
+        plain(insert.arg(QString(), QString::number(third), u"Mathematics"_s, u"end-term exam"_s, u"91"_s,
+                         QString()));
+        QCOMPARE(counted(third, u"Mathematics"_s, u"Term 1"_s), u"91.0"_s);
+        plain(insert.arg(u", sitting_key"_s, QString::number(third), u"English"_s, exam, u"92"_s,
+                         u", '%1'"_s.arg(storedSittingKey(u"English"_s, exam))));
+        QCOMPARE(counted(third, u"English"_s, u"Term 1"_s), u"92.0"_s);
+        plain(u"DELETE FROM assessments WHERE student_id = %1 AND subject = 'English' AND score = 92"_s.arg(
+            third));
+        QCOMPARE(counted(third, u"English"_s, u"Term 1"_s), u"13.0"_s);
+        plain(u"UPDATE assessments SET score = 14.5, student_id = student_id, term = term WHERE student_id = "
+              u"%1 "
+              "AND subject = 'English' AND superseded = 0"_s.arg(third));
+        QCOMPARE(counted(third, u"English"_s, u"Term 1"_s), u"14.5"_s);
+        plain(u"UPDATE assessments SET term = 'Term 2' WHERE student_id = %1 AND subject = 'Mathematics' AND "
+              "score = 91"_s.arg(third));
+        QCOMPARE(counted(third, u"Mathematics"_s, u"Term 1"_s), u"13.0"_s);
+        QCOMPARE(counted(third, u"Mathematics"_s, u"Term 2"_s), u"91.0"_s);
+        plain(u"UPDATE assessments SET term = 'Term 1' WHERE student_id = %1 AND subject = 'Mathematics' AND "
+              "score = 91"_s.arg(third));
+        QCOMPARE(counted(third, u"Mathematics"_s, u"Term 1"_s), u"91.0"_s);
+    }
+
+    // A long sheet is committed a run of rows at a time, not a commit (and a flush of every page
+    // the mark touched) for each mark; its marks and their entries are all there.
+    void aLongSheetIsCommittedARunAtATime() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QStringList subjects;
+        for (int s = 0; s < 5; ++s)
+            subjects << u"Subject %1"_s.arg(s);
+        QVERIFY(holdSchoolSubjects(scratch.db(), subjects));
+        QString sheet = u"AdmissionNo,Subject,Score\n"_s;
+        for (int n = 1; n <= 40; ++n) {
+            QVERIFY(addLearner(u"ADM-%1"_s.arg(300 + n), u"Learner %1"_s.arg(n), u"Grade 7"_s) > 0);
+            for (const QString &subject : subjects)
+                sheet += u"ADM-%1,%2,%3\n"_s.arg(300 + n).arg(subject).arg(n);
+        }
+        const int entriesBefore = auditCount(u"ASSESSMENT_SAVED"_s);
+        sqlite3 *connection = sqliteConnection(scratch.db());
+        QVERIFY(connection);
+        int commits = 0;
+        sqlite3_commit_hook(
+            connection,
+            [](void *counted) {
+                ++*static_cast<int *>(counted);
+                return 0;
+            },
+            &commits);
+        const CsvImportResult result = DatabaseManager::instance()->importAssessmentsCsv(
+            sheet, u"Term 1"_s, u"2026"_s, u"End-Term Exam"_s);
+        sqlite3_commit_hook(connection, nullptr, nullptr);
+        QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(u'\n')));
+        QCOMPARE(result.imported, 200);
+        QVERIFY2(commits <= 200 / kImportProgressEvery + 3,
+                 qPrintable(u"%1 commits for 200 marks"_s.arg(commits)));
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE superseded = 0"_s).toInt(),
+                 200);
+        QCOMPARE(auditCount(u"ASSESSMENT_SAVED"_s), entriesBefore + 200);
+        QVERIFY(auditChainIntact());
+    }
+
+    // Adding a mark settles its sitting without reading the learner's other marks: a mark of a
+    // learner holding eighty marks of the term costs the file the steps one of a learner holding
+    // none does, whoever writes it.
+    void settlingAMarkReadsOnlyItsSitting() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s, u"English"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int seasoned = addLearner(u"ADM-201"_s, u"Seasoned"_s, u"Grade 7"_s, u"East"_s);
+        const int fresh = addLearner(u"ADM-202"_s, u"Fresh"_s, u"Grade 7"_s, u"East"_s);
+        QVERIFY(seasoned > 0 && fresh > 0);
+        for (int type = 0; type < 40; ++type)
+            QCOMPARE(dbm->importAssessmentsCsv(u"ADM-201,Mathematics,50\nADM-201,English,60\n"_s, u"Term 1"_s,
+                                               u"2026"_s, u"CAT %1"_s.arg(type))
+                         .imported,
+                     2);
+        SqliteSteps steps(scratch.db());
+        QVERIFY(steps.ok());
+        QSqlQuery insert(scratch.db());
+        QVERIFY(insert.prepare(
+            u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
+            "score, rubric_level, points, competency_summary, teacher_remarks, assessed_at, sitting_key) "
+            "VALUES "
+            "(?, 'kenyan_cbc', 'Mathematics', 'Term 1', '2026', 'End Term', 70, 'ME1', 6, '', '', "
+            "'2026-03-01', ?)"_s));
+        const auto stepsToAdd = [&](int learner) {
+            insert.addBindValue(learner);
+            insert.addBindValue(storedSittingKey(u"Mathematics"_s, u"End Term"_s));
+            steps.take();
+            return insert.exec() ? steps.take() : -1;
+        };
+        const int forFresh = stepsToAdd(fresh);
+        const int forSeasoned = stepsToAdd(seasoned);
+        QVERIFY(forFresh > 0);
+        QVERIFY2(forSeasoned <= forFresh + 20,
+                 qPrintable(u"%1 steps for a learner with 80 marks of the term, "
+                            "%2 for one with none"_s.arg(forSeasoned)
+                                .arg(forFresh)));
     }
 
     // A subject the school does not have stores nothing, whether a wide file's header or a long
