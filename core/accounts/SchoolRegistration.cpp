@@ -30,6 +30,8 @@ const QStringList &demoTables() {
         QStringLiteral("assessments"),
         QStringLiteral("attendance"),
         QStringLiteral("fee_transactions"),
+        // Its rows outlive the ledger rows they settled, at nothing owed.
+        QStringLiteral("learner_balances"),
         QStringLiteral("fee_invoices"),
         QStringLiteral("fee_structures"),
         QStringLiteral("gate_passes"),

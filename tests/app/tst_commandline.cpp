@@ -326,10 +326,10 @@ private slots:
         process.start(QStringLiteral(QUELLORA_EXE), {});
         QVERIFY(process.waitForStarted(-1));
         // Tables, indexes of the schema, the four default settings, the marks of the one-time steps
-        // an opened file has been through (reference keys and marks' sittings made, persons'
-        // logins gathered) and the portal's staff access code (stored encrypted by the portal's
+        // an opened file has been through (reference keys and marks' sittings made, balances settled,
+        // persons' logins gathered) and the portal's staff access code (stored encrypted by the portal's
         // start) with the check every desk tests codes by.
-        const QString freshSchool = QStringLiteral("42/47/9");
+        const QString freshSchool = QStringLiteral("43/47/10");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;

@@ -245,7 +245,7 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         // The four defaults and the marks of the one-time steps a new file has been through.
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings")).value(), 7);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings")).value(), 8);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")).value(), 0);
         // Any other name is refused, never counted as empty.
         for (const QString &name : {QStringLiteral("no_such_table"), QStringLiteral("sqlite_master"),

@@ -89,9 +89,10 @@ struct RawReply {
 };
 
 // A server that has answered nothing for this long has lost what it still owes: a wait for
-// answers fails then, naming the first request still open, however many are due. A loaded
-// machine running the sanitizers answers a request in well under a second.
-constexpr int kStallMs = 10000;
+// answers fails then, naming the first request still open, however many are due. A machine at
+// load 40 running the sanitizers has taken over ten seconds to answer a sign-in, whose password
+// derivation is slow by design.
+constexpr int kStallMs = 60000;
 // Reached only by a server that has stopped answering: a wait bounded so names a hang, and every
 // slower machine still passes.
 constexpr int kHangMs = 120000;
