@@ -36,6 +36,15 @@ def ask(port, token, source=None):
     return ok, (time.perf_counter() - started) * 1000.0
 
 
+def run_phones(phone, tokens):
+    """Each token's phone on its own thread, all at once; returns when every one is done."""
+    threads = [threading.Thread(target=phone, args=(i, t)) for i, t in enumerate(tokens)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
 def at_once(portal, tokens):
     results = {"portal": [], "failures": 0}
     lock = threading.Lock()
@@ -50,11 +59,7 @@ def at_once(portal, tokens):
             else:
                 results["failures"] += 1
 
-    threads = [threading.Thread(target=phone, args=(i, t)) for i, t in enumerate(tokens)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    run_phones(phone, tokens)
     json.dump(results, sys.stdout)
 
 
@@ -87,11 +92,7 @@ def main():
                         results["failures"] += 1
             round_ += 1
 
-    threads = [threading.Thread(target=phone, args=(i, t)) for i, t in enumerate(tokens)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    run_phones(phone, tokens)
     json.dump(results, sys.stdout)
 
 
