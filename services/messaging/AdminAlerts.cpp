@@ -111,18 +111,16 @@ bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const 
 
 bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QString *error,
                                                       DigestDelivery *delivery) {
+    return deliverExecutiveDigest(composeExecutiveDigest(), digestText, error, delivery);
+}
+
+CommunicationGatewayManager::ComposedDigest CommunicationGatewayManager::composeExecutiveDigest() {
     DatabaseManager *database = DatabaseManager::instance();
-    const DeskSessionMark session;
-    const auto refuse = [digestText, error](const QString &why) {
-        if (digestText) digestText->clear();
-        if (error) *error = why;
-        return false;
-    };
+    const auto refuse = [](const QString &why) { return ComposedDigest{{}, {}, why, true}; };
     // An administrator's phone stored empty is a choice not to receive the digest; only a
     // missing one falls back to the school's.
     const Fetched<AlertAddress> address = readAlertAddress(database, false);
     if (!address.ok()) return refuse(address.why());
-    const QString &recipient = address.value().recipient;
     const DashboardSummary summary = database->fetchDashboardSummary();
     // Zeros from a ledger that could not be read would tell the administrator nothing was
     // collected, and so would 0 % present, no staff or no lessons from any other figure the
@@ -163,6 +161,20 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
             QString::number(board.lessonsCompleted),
             LocalizationManager::instance()->formatCurrency(fees.collected), QString::number(pace, 'f', 1),
             QString::number(summary.activeGatePasses.value()), SchoolLanServer::instance()->portalUrl());
+    return ComposedDigest{digest, address.value().recipient, {}, false};
+}
+
+bool CommunicationGatewayManager::deliverExecutiveDigest(const ComposedDigest &composed, QString *digestText,
+                                                         QString *error, DigestDelivery *delivery) {
+    DatabaseManager *database = DatabaseManager::instance();
+    const DeskSessionMark session;
+    if (composed.refused) {
+        if (digestText) digestText->clear();
+        if (error) *error = composed.refusal;
+        return false;
+    }
+    const QString &recipient = composed.recipient;
+    const QString &digest = composed.text;
     if (digestText) *digestText = digest;
     if (recipient.trimmed().isEmpty()) return refuseUnconfigured(error);
 

@@ -126,6 +126,19 @@ public:
     // channel has its credentials, so both only queue the digest.
     bool sendExecutiveDigest(QString *digestText = nullptr, QString *error = nullptr,
                              DigestDelivery *delivery = nullptr);
+    // The two halves of sendExecutiveDigest: the composing reads the school's figures and
+    // settings only, so it may run on any thread with its own connection; the sending uses the
+    // gateways, which are the window's. A refusal of the composing is carried to the sending,
+    // which answers it as sendExecutiveDigest does.
+    struct ComposedDigest {
+        QString text;
+        QString recipient;
+        QString refusal;
+        bool refused = false;
+    };
+    static ComposedDigest composeExecutiveDigest();
+    bool deliverExecutiveDigest(const ComposedDigest &composed, QString *digestText = nullptr,
+                                QString *error = nullptr, DigestDelivery *delivery = nullptr);
 
     // --- connection tests for the settings page: each reports exactly once, through the
     // callback, before it returns. They send nothing but the SMTP test's login, log nothing

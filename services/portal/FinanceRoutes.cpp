@@ -60,11 +60,11 @@ QString unsentDigestText(const DigestDelivery &delivery) {
     return QStringLiteral("Digest dispatch failed or gateway credentials needed.");
 }
 
-void sendDigest(LanExchange &exchange) {
+void replyDigest(LanExchange &exchange, const CommunicationGatewayManager::ComposedDigest &composed) {
     QString digest, error;
     DigestDelivery delivery;
     const bool sent =
-        CommunicationGatewayManager::instance()->sendExecutiveDigest(&digest, &error, &delivery);
+        CommunicationGatewayManager::instance()->deliverExecutiveDigest(composed, &digest, &error, &delivery);
     // Only a digest that went out is news for the desktop.
     if (sent)
         announceLanAction(
@@ -80,6 +80,25 @@ void sendDigest(LanExchange &exchange) {
                             {QStringLiteral("message"), message},
                             {QStringLiteral("summary"), digest}};
     replyJson(exchange, 200, "OK", lanJson(reply));
+}
+
+// The route is the window's, as the gateways that send the digest are; the school-wide figures it
+// carries are read on a worker first, so the window never waits on the file for them.
+void sendDigest(LanExchange &exchange) {
+    exchange.deferred = true;
+    SchoolLanServer *server = exchange.server;
+    server->runOffTheWindow([server, later = exchange] {
+        CommunicationGatewayManager::ComposedDigest composed;
+        {
+            const ActingUserScope acting(later.caller.user);
+            composed = CommunicationGatewayManager::composeExecutiveDigest();
+        }
+        server->handToWindow([server, later, composed](const std::function<void()> &done) {
+            server->finishDeferred(later,
+                                   [&composed](LanExchange &exchange) { replyDigest(exchange, composed); });
+            done();
+        });
+    });
 }
 
 void syncTerminal(LanExchange &exchange) {

@@ -578,7 +578,8 @@ private slots:
     // The portal's finance and digest gates let an academic dean through, as they let the head:
     // the summary under the overview and the digest reads the school's money for whom those gates
     // admit, so neither is answered as a ledger withheld or unreadable. The desk's screens still
-    // show the dean no fee figure.
+    // show the dean no fee figure. Both read the school-wide ledger off the window's thread: the
+    // digest's route is the window's only to send what was read.
     void moneyRoutesAnswerWhomTheirGatesAdmit_data() {
         QTest::addColumn<QString>("role");
         QTest::newRow("academic dean") << u"Academic Dean"_s;
@@ -596,10 +597,11 @@ private slots:
                                        overview = m_client.send("GET", u"/api/finance-ops"_s, token);
                                        digest = m_client.send("POST", u"/api/send-digest"_s, token, "{}");
                                    }).filter(u"fee_transactions"_s);
-        QVERIFY(!ledger.isEmpty());
+        QVERIFY2(ledger.isEmpty(), qPrintable(u"the window read the ledger: "_s + ledger.join(u"; "_s)));
         QCOMPARE(overview.status, 200);
         QCOMPARE(digest.status, 200);
         QVERIFY(digest.json().value("message"_L1).toString() != digestMoneyWithheldText());
+        QVERIFY(digest.json().value("summary"_L1).toString().contains(u"Fee Collections: "_s));
     }
 
     // A ledger or expense register that cannot be read is a failure on the phone, never a school
