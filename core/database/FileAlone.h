@@ -17,8 +17,9 @@ public:
     FileAlone &operator=(const FileAlone &) = delete;
 
     // hold: start no work on the file, wait for what runs and close the threads' connections;
-    // resume: work may start again. One keeper: a second replaces the first.
-    static void keepThreads(std::function<void()> hold, std::function<void()> resume);
+    // resume: work may start again. One keeper a name: a second under a name replaces the first.
+    static void keepThreads(std::function<void()> hold, std::function<void()> resume,
+                            const char *keeper = "portal");
 };
 
 // Closes the calling thread's own connection to the school file (never the window's); the

@@ -14,7 +14,7 @@ class QWidget;
 namespace quellora {
 
 namespace offthewindow {
-// Runs work on a thread of its own and then answered on receiver's thread, unless receiver is
+// Runs work on one of the reading threads and then answered on receiver's thread, unless receiver is
 // gone by then.
 void start(QObject *receiver, std::function<void()> work, std::function<void()> answered);
 // How many reads are running; for tests.
@@ -26,7 +26,7 @@ bool shown(const QWidget *widget);
 void setReadHook(std::function<void()> hook);
 } // namespace offthewindow
 
-// A read that grows with the school (a search of every ledger row) runs on a thread of its own,
+// A read that grows with the school (a search of every ledger row) runs on a reading thread,
 // where DatabaseManager::database() is that thread's own connection, and its answer is handed to
 // answered on receiver's thread: the window's thread goes on drawing and taking keys meanwhile.
 // The read is given everything it needs (the acting user too) by value, never the window's state.
